@@ -1,0 +1,28 @@
+# One static library per source folder. A folder's CMakeLists.txt calls
+#   sundae_module(engine_core DEPS ...)
+# and every .cpp in it becomes part of that library. Include paths are from
+# the source root ("engine/core/GameObject.h").
+function(sundae_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY SUNDAE_MODULES ${name})
+endfunction()
+
+# A test folder becomes one GoogleTest binary named after the folder path
+# (tests/engine/core -> test_engine_core), linked against every module.
+function(sundae_test_folder dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE sundae_all GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE SUNDAE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                            SUNDAE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()

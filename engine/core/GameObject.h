@@ -1,0 +1,100 @@
+#pragma once
+// A thing in a scene: name, tag, activation, a Transform and components.
+// Objects are owned by their scene and deleted only at the end of a frame.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class Engine;
+class Scene;
+struct TypeInfo;
+
+class GameObject final : public Object {
+ public:
+  GameObject(Engine& engine, Scene& scene, std::string name);
+  ~GameObject() override;
+
+  std::string name;
+
+  const std::string& Tag() const { return tag; }
+  void SetTag(std::string newTag);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+
+  Transform& GetTransform() { return transform; }
+  const Transform& GetTransform() const { return transform; }
+  Engine& GetEngine() const { return engine; }
+  Scene& GetScene() const { return *scene; }
+
+  bool ActiveSelf() const { return activeSelf; }
+  /// Active itself and all its ancestors, and not being destroyed.
+  bool ActiveInHierarchy() const { return activeInHierarchy; }
+  /// Activation runs Awake (first time) and OnEnable on the newly active part of
+  /// the subtree; deactivation runs OnDisable and stops the routines there.
+  void SetActive(bool active);
+
+  template <class T>
+  T* AddComponent() {
+    auto c = std::make_unique<T>();
+    c->callbackMask = Component::CallbacksOf<T>();
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  /// Adds a component of a registered type; null for an unknown type.
+  Component* AddComponent(const TypeInfo& type);
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+    return nullptr;
+  }
+  Component* GetComponentByTypeName(std::string_view typeName) const;
+  /// Components of type T on this object and its descendants, depth first.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
+    std::vector<T*> out;
+    CollectInChildren<T>(*this, includeInactive, out);
+    return out;
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+
+  /// Slash path from the scene root ("/Canvas/HelpText").
+  std::string Path() const;
+
+  // Engine-internal hooks.
+  void NotifyMoved(bool direct);
+  void HierarchyChanged();
+  void MarkDestroyed() { destroyed = true; }
+  bool constructing = false;  // being built: no callbacks until the build finishes
+  size_t sceneIndex = 0;      // position in the owning scene's object list
+  Scene* scene;
+
+ private:
+  friend class Lifecycle;
+  friend class Scene;
+  void Attach(std::unique_ptr<Component> c);
+  template <class T>
+  static void CollectInChildren(GameObject& go, bool includeInactive, std::vector<T*>& out) {
+    if (!includeInactive && !go.ActiveInHierarchy()) return;
+    for (auto& c : go.components)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+    for (Transform* ch : go.transform.Children()) CollectInChildren<T>(ch->GetGameObject(), includeInactive, out);
+  }
+
+  Engine& engine;
+  Transform transform;
+  std::string tag = "Untagged";
+  bool activeSelf = true;
+  bool activeInHierarchy = false;
+  std::vector<std::unique_ptr<Component>> components;
+};
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/core/Lifecycle.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+void Lifecycle::ObjectCreated(GameObject& go) { engine.scenes.TagChanged(go, {}, true); }
+
+void Lifecycle::ComponentAdded(Component& c) {
+  if (c.callbackMask & Component::kFixedUpdate) fixedUpdaters.push_back(&c);
+  if (c.callbackMask & Component::kUpdate) updaters.push_back(&c);
+  if (c.callbackMask & Component::kLateUpdate) lateUpdaters.push_back(&c);
+  GameObject& go = c.GetGameObject();
+  if (!go.ActiveInHierarchy()) return;  // Awake waits for the first activation
+  c.awoken = true;
+  c.Awake();
+  if (c.IsActiveAndEnabled() && !c.enabledCalled) {
+    c.enabledCalled = true;
+    c.OnEnable();
+    if (!c.started) pendingStarts.push_back(Ref<Component>(&c));
+  }
+}
+
+void Lifecycle::CollectStateChanges(GameObject& go, bool parentActive, std::vector<GameObject*>& on,
+                                    std::vector<GameObject*>& off) {
+  bool now = parentActive && go.activeSelf && !go.constructing && !go.IsDestroyed();
+  if (now != go.activeInHierarchy) (now ? on : off).push_back(&go);
+  for (Transform* c : go.GetTransform().Children()) CollectStateChanges(c->GetGameObject(), now, on, off);
+}
+
+void Lifecycle::RefreshActive(GameObject& root) {
+  Transform* p = root.GetTransform().Parent();
+  bool parentActive = p ? p->GetGameObject().ActiveInHierarchy() : true;
+  std::vector<GameObject*> on, off;
+  CollectStateChanges(root, parentActive, on, off);
+  if (!off.empty()) Deactivate(off);
+  if (!on.empty()) Activate(on);
+}
+
+void Lifecycle::Activate(std::vector<GameObject*>& nowActive) {
+  std::vector<Ref<GameObject>> refs;
+  for (GameObject* go : nowActive) {
+    go->activeInHierarchy = true;
+    refs.emplace_back(go);
+  }
+  // All Awakes of the newly active part before any OnEnable, so components can
+  // find each other in OnEnable and Start.
+  for (auto& r : refs) {
+    GameObject* go = r.Get();
+    if (!go || !go->ActiveInHierarchy()) continue;
+    for (size_t i = 0; i < go->components.size(); ++i) {
+      Component& c = *go->components[i];
+      if (c.awoken || c.IsDestroyed()) continue;
+      c.awoken = true;
+      c.Awake();
+    }
+  }
+  for (auto& r : refs) {
+    GameObject* go = r.Get();
+    if (!go || !go->ActiveInHierarchy()) continue;
+    for (size_t i = 0; i < go->components.size(); ++i) {
+      Component& c = *go->components[i];
+      if (!c.IsActiveAndEnabled() || c.enabledCalled) continue;
+      c.enabledCalled = true;
+      c.OnEnable();
+      if (!c.started) pendingStarts.push_back(Ref<Component>(&c));
+    }
+  }
+}
+
+void Lifecycle::Deactivate(std::vector<GameObject*>& nowInactive) {
+  for (GameObject* go : nowInactive) go->activeInHierarchy = false;
+  for (GameObject* go : nowInactive)
+    for (size_t i = 0; i < go->components.size(); ++i) DisableComponent(*go->components[i]);
+}
+
+void Lifecycle::DisableComponent(Component& c) {
+  engine.scheduler.StopRoutinesOf(c);
+  if (!c.enabledCalled) return;
+  c.enabledCalled = false;
+  c.OnDisable();
+}
+
+void Lifecycle::ComponentEnabledChanged(Component& c) {
+  if (c.IsActiveAndEnabled()) {
+    if (!c.awoken) {
+      c.awoken = true;
+      c.Awake();
+    }
+    if (!c.enabledCalled && c.IsActiveAndEnabled()) {
+      c.enabledCalled = true;
+      c.OnEnable();
+      if (!c.started) pendingStarts.push_back(Ref<Component>(&c));
+    }
+  } else {
+    DisableComponent(c);
+  }
+}
+
+void Lifecycle::FinishBuild(const std::vector<GameObject*>& roots) {
+  std::vector<GameObject*> stack(roots.begin(), roots.end());
+  while (!stack.empty()) {
+    GameObject* go = stack.back();
+    stack.pop_back();
+    go->constructing = false;
+    for (Transform* c : go->GetTransform().Children()) stack.push_back(&c->GetGameObject());
+  }
+  std::vector<GameObject*> on, off;
+  for (GameObject* root : roots) {
+    Transform* p = root->GetTransform().Parent();
+    CollectStateChanges(*root, p ? p->GetGameObject().ActiveInHierarchy() : true, on, off);
+  }
+  if (!off.empty()) Deactivate(off);
+  if (!on.empty()) Activate(on);
+}
+
+void Lifecycle::AbortBuild(GameObject& root) { DeleteSubtree(root); }
+
+void Lifecycle::Destroy(GameObject& go) {
+  if (go.IsDestroyed()) return;
+  std::vector<GameObject*> subtree{&go};
+  for (size_t i = 0; i < subtree.size(); ++i)
+    for (Transform* c : subtree[i]->GetTransform().Children()) subtree.push_back(&c->GetGameObject());
+  std::vector<GameObject*> wasActive;
+  for (GameObject* g : subtree) {
+    if (g->IsDestroyed()) continue;
+    g->MarkDestroyed();
+    if (g->activeInHierarchy) wasActive.push_back(g);
+  }
+  Deactivate(wasActive);
+  for (GameObject* g : subtree)
+    for (auto& c : g->components) {
+      engine.scheduler.StopRoutinesOf(*c);
+      c->destroyed = true;
+    }
+  pendingObjects.emplace_back(&go);
+  sweepLists = true;
+}
+
+void Lifecycle::Destroy(Component& c) {
+  if (c.IsDestroyed()) return;
+  DisableComponent(c);
+  c.destroyed = true;
+  pendingComponents.emplace_back(&c);
+  sweepLists = true;
+}
+
+void Lifecycle::Run(std::vector<Component*>& list, unsigned, void (Component::*fn)()) {
+  const size_t n = list.size();  // components added during the walk wait for the next one
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (c->started && c->IsActiveAndEnabled()) (c->*fn)();
+  }
+}
+
+void Lifecycle::RunFixedUpdate() { Run(fixedUpdaters, Component::kFixedUpdate, &Component::FixedUpdate); }
+void Lifecycle::RunUpdate() { Run(updaters, Component::kUpdate, &Component::Update); }
+void Lifecycle::RunLateUpdate() { Run(lateUpdaters, Component::kLateUpdate, &Component::LateUpdate); }
+
+void Lifecycle::RunStarts() {
+  // Starts may activate more components; those start in this same phase.
+  for (size_t i = 0; i < pendingStarts.size(); ++i) {
+    Component* c = pendingStarts[i].Get();
+    if (!c || c->started || !c->IsActiveAndEnabled()) continue;
+    c->started = true;
+    c->Start();
+  }
+  pendingStarts.clear();
+}
+
+void Lifecycle::DeleteSubtree(GameObject& go) {
+  std::vector<GameObject*> subtree{&go};
+  for (size_t i = 0; i < subtree.size(); ++i)
+    for (Transform* c : subtree[i]->GetTransform().Children()) subtree.push_back(&c->GetGameObject());
+  auto drop = [&](std::vector<Component*>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](Component* c) { return c->GetGameObject().IsDestroyed() || c->IsDestroyed(); }),
+               list.end());
+  };
+  for (GameObject* g : subtree) {
+    g->MarkDestroyed();
+    for (auto& c : g->components) c->destroyed = true;
+  }
+  drop(fixedUpdaters);
+  drop(updaters);
+  drop(lateUpdaters);
+  // Children first, so no child outlives its parent's transform.
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    GameObject* g = *it;
+    engine.scenes.TagChanged(*g, g->Tag(), false);
+    std::unique_ptr<GameObject> owned = g->scene->Release(*g);
+  }
+}
+
+void Lifecycle::FlushDestroyed() {
+  // OnDestroy may destroy more; loop until nothing is pending.
+  while (HasPendingDestroys()) {
+    std::vector<Ref<Component>> comps;
+    comps.swap(pendingComponents);
+    for (auto& r : comps) {
+      Component* c = r.Get();
+      if (!c) continue;
+      c->OnDestroy();
+    }
+    std::vector<Ref<GameObject>> objs;
+    objs.swap(pendingObjects);
+    for (auto& r : objs) {
+      GameObject* go = r.Get();
+      if (!go) continue;
+      std::vector<GameObject*> subtree{go};
+      for (size_t i = 0; i < subtree.size(); ++i)
+        for (Transform* c : subtree[i]->GetTransform().Children()) subtree.push_back(&c->GetGameObject());
+      for (GameObject* g : subtree)
+        for (auto& c : g->components) c->OnDestroy();
+    }
+    auto dropDead = [](std::vector<Component*>& list) {
+      list.erase(std::remove_if(list.begin(), list.end(), [](Component* c) { return c->IsDestroyed(); }), list.end());
+    };
+    dropDead(fixedUpdaters);
+    dropDead(updaters);
+    dropDead(lateUpdaters);
+    for (auto& r : comps) {
+      Component* c = r.Get();
+      if (!c) continue;
+      auto& list = c->GetGameObject().components;
+      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+    }
+    for (auto& r : objs)
+      if (GameObject* go = r.Get()) DeleteSubtree(*go);
+  }
+  sweepLists = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+Scene::~Scene() {
+  // Children go before parents so no transform points at a deleted parent.
+  while (!objects.empty()) objects.pop_back();
+}
+
+GameObject* Scene::CreateGameObject(std::string name, Transform* parent, bool constructing) {
+  auto go = std::make_unique<GameObject>(engine, *this, std::move(name));
+  GameObject* raw = go.get();
+  raw->constructing = constructing || (parent && parent->GetGameObject().constructing);
+  raw->sceneIndex = objects.size();
+  objects.push_back(std::move(go));
+  roots.push_back(raw);
+  engine.lifecycle.ObjectCreated(*raw);
+  if (parent) raw->GetTransform().SetParent(parent, false);
+  else engine.lifecycle.RefreshActive(*raw);
+  return raw;
+}
+
+std::unique_ptr<GameObject> Scene::Release(GameObject& go) {
+  size_t i = go.sceneIndex;
+  std::unique_ptr<GameObject> out = std::move(objects[i]);
+  if (i + 1 != objects.size()) {
+    objects[i] = std::move(objects.back());
+    objects[i]->sceneIndex = i;
+  }
+  objects.pop_back();
+  RootChanged(go, false);
+  return out;
+}
+
+void Scene::Adopt(std::unique_ptr<GameObject> go) {
+  go->scene = this;
+  go->sceneIndex = objects.size();
+  if (!go->GetTransform().Parent()) roots.push_back(go.get());
+  objects.push_back(std::move(go));
+}
+
+void Scene::RootChanged(GameObject& go, bool isRoot) {
+  auto it = std::find(roots.begin(), roots.end(), &go);
+  if (isRoot && it == roots.end()) roots.push_back(&go);
+  if (!isRoot && it != roots.end()) roots.erase(it);
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// Position, rotation and scale of a GameObject relative to its parent, with the
+// world pose derived on demand. World matrices are cached; a change marks the
+// subtree dirty, stopping at parts that are already dirty, so moving a parent
+// of many children costs little once they have not been read since.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner(owner) {}
+
+  GameObject& GetGameObject() const { return owner; }
+
+  // Local pose.
+  Vec3 LocalPosition() const { return localPosition; }
+  Quat LocalRotation() const { return localRotation; }
+  Vec3 LocalScale() const { return localScale; }
+  void SetLocalPosition(Vec3 p);
+  void SetLocalRotation(Quat q);
+  void SetLocalScale(Vec3 s);
+  /// Local rotation as Euler degrees (see Quat::FromEuler for the order).
+  Vec3 LocalEulerAngles() const { return localRotation.ToEuler(); }
+  void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::FromEuler(degrees)); }
+
+  // World pose.
+  Vec3 Position() const;
+  void SetPosition(Vec3 p);
+  Quat Rotation() const;
+  void SetRotation(Quat q);
+  Vec3 EulerAngles() const { return Rotation().ToEuler(); }
+  void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::FromEuler(degrees)); }
+  /// Scale along the object's axes in world space (exact without skew).
+  Vec3 LossyScale() const;
+  const Mat4& LocalToWorld() const;
+  Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().TransformPoint(local); }
+  Vec3 InverseTransformPoint(Vec3 world) const;
+
+  // Hierarchy.
+  Transform* Parent() const { return parent; }
+  /// Re-parents; with worldPositionStays the world pose is kept, otherwise the
+  /// local pose is kept. A null parent makes the object a scene root.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int ChildCount() const { return static_cast<int>(children.size()); }
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& Children() const { return children; }
+  /// Child by slash-separated names ("Panel/Button"), or null.
+  Transform* Find(std::string_view path) const;
+  int SiblingIndex() const;
+  bool IsChildOf(const Transform& ancestor) const;
+
+  /// Set by observers (physics) that need to hear of moves that reach this
+  /// transform through an ancestor.
+  bool watched = false;
+
+ private:
+  friend class GameObject;
+  void Changed();
+  void MarkWorldDirty(bool direct);
+
+  GameObject& owner;
+  Vec3 localPosition{};
+  Quat localRotation{};
+  Vec3 localScale{1, 1, 1};
+  Transform* parent = nullptr;
+  std::vector<Transform*> children;
+  mutable Mat4 world;
+  mutable bool worldDirty = true;
+};
+
+}  // namespace engine
