@@ -10,11 +10,11 @@
 namespace engine {
 
 struct Clip {
-  std::string name;
+  std::string name{};
   int sampleRate = 44100;
-  int channels = 1;  // samples are interleaved when above 1
+  int channels = 1;   // samples are interleaved when above 1
   bool loop = false;  // made to repeat seamlessly (music, ambience)
-  std::vector<std::int16_t> samples;
+  std::vector<std::int16_t> samples{};
 
   /// Number of sample frames (one sample per channel each).
   std::size_t Frames() const { return channels > 0 ? samples.size() / channels : 0; }

@@ -15,6 +15,8 @@ constexpr float kTwoPi = 2.f * std::numbers::pi_v<float>;
 constexpr float kEdgeFadeSeconds = 0.004f;
 // A swept filter recomputes its coefficients this often (in samples).
 constexpr int kFilterUpdateSamples = 32;
+// Reused notes are kept up to this many samples (4 MB), plenty for the music.
+constexpr std::size_t kMaxRenderedSamples = 1 << 20;
 
 // Sine by table lookup with linear interpolation: a sound set is several
 // million oscillator samples, and the table keeps start-up fast.
@@ -57,26 +59,44 @@ float PolyBlep(float t, float dt) {
   return 0.f;
 }
 
-float Wrap01(float x) { return x - std::floor(x); }
+// Phases advance by less than one period per sample, so one subtraction wraps
+// them (and keeps floor's library call out of the inner loop).
+float Wrap01(float x) { return x >= 1.f ? x - 1.f : x; }
 
-// Envelope level while the key is held, t seconds after note-on.
-float HeldLevel(const Envelope& e, float t) {
-  if (t < e.attack) return t / e.attack;
-  t -= std::max(e.attack, 0.f);
-  if (t < e.decay) {
-    float x = 1.f - t / e.decay;
-    return e.sustain + (1.f - e.sustain) * x * x;
+// The ADSR shape of one note, with reciprocals ready for the per-sample loop.
+// Decay and release fall along a square curve, which sounds more natural than
+// a straight line.
+class EnvelopeShape {
+ public:
+  EnvelopeShape(const Envelope& e, float length)
+      : e_(e),
+        length_(length),
+        invAttack_(e.attack > 0.f ? 1.f / e.attack : 0.f),
+        invDecay_(e.decay > 0.f ? 1.f / e.decay : 0.f),
+        invRelease_(e.release > 0.f ? 1.f / e.release : 0.f),
+        releaseFrom_(Held(length)) {}
+
+  float operator()(float t) const {
+    if (t < length_) return Held(t);
+    float x = 1.f - (t - length_) * invRelease_;
+    return x > 0.f ? releaseFrom_ * x * x : 0.f;
   }
-  return e.sustain;
-}
 
-float EnvelopeLevel(const Envelope& e, float t, float length) {
-  if (t < length) return HeldLevel(e, t);
-  float r = t - length;
-  if (r >= e.release) return 0.f;
-  float x = 1.f - r / e.release;
-  return HeldLevel(e, length) * x * x;
-}
+ private:
+  // Level while the key is held, t seconds after note-on.
+  float Held(float t) const {
+    if (t < e_.attack) return t * invAttack_;
+    t -= std::max(e_.attack, 0.f);
+    if (t < e_.decay) {
+      float x = 1.f - t * invDecay_;
+      return e_.sustain + (1.f - e_.sustain) * x * x;
+    }
+    return e_.sustain;
+  }
+
+  Envelope e_;
+  float length_, invAttack_, invDecay_, invRelease_, releaseFrom_;
+};
 
 // State-variable filter in the trapezoidal form: stable at any cutoff and
 // cheap to retune while a note sweeps.
@@ -97,10 +117,14 @@ class StateVariableFilter {
     ic1_ = 2.f * v1 - ic1_;
     ic2_ = 2.f * v2 - ic2_;
     switch (kind) {
-      case FilterKind::LowPass: return v2;
-      case FilterKind::BandPass: return v1;
-      case FilterKind::HighPass: return in - k_ * v1 - v2;
-      case FilterKind::None: break;
+      case FilterKind::LowPass:
+        return v2;
+      case FilterKind::BandPass:
+        return v1;
+      case FilterKind::HighPass:
+        return in - k_ * v1 - v2;
+      case FilterKind::None:
+        break;
     }
     return in;
   }
@@ -116,13 +140,82 @@ Synth::Synth(float seconds, std::uint32_t seed)
     : buffer_(static_cast<std::size_t>(std::max(0.f, std::ceil(seconds * kSampleRate)))),
       rng_(seed != 0 ? seed : 1) {}
 
-float Synth::Random() {
+namespace {
+
+std::uint32_t NextRandom(std::uint32_t& state) {
   // xorshift32: tiny, fast and the same on every platform.
-  rng_ ^= rng_ << 13;
-  rng_ ^= rng_ >> 17;
-  rng_ ^= rng_ << 5;
-  return static_cast<float>(rng_ >> 8) * (2.f / 16777216.f) - 1.f;
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
 }
+
+float RandomSample(std::uint32_t& state) {
+  return static_cast<float>(NextRandom(state) >> 8) * (2.f / 16777216.f) - 1.f;
+}
+
+// Runs a periodic waveform over `out`, following the note's sweep and vibrato.
+// `wave(phase, step)` gives one sample; taking it as a template parameter lets
+// the compiler build one tight loop per waveform.
+template <class WaveFn>
+void Oscillate(std::vector<float>& out, const Note& note, WaveFn wave) {
+  const float dt = 1.f / static_cast<float>(Synth::kSampleRate);
+  const std::size_t count = out.size();
+  // Exponential sweeps become a constant per-sample ratio.
+  const float sweepSeconds = note.sweepTime > 0.f ? note.sweepTime : count * dt;
+  const std::size_t sweepSamples = std::max<std::size_t>(1, std::lround(sweepSeconds / dt));
+  const bool sweeping = note.freqEnd > 0.f && note.freq > 0.f;
+  const float sweepRatio =
+      sweeping ? std::pow(note.freqEnd / note.freq, 1.f / static_cast<float>(sweepSamples)) : 1.f;
+  const bool vibrato = note.vibratoHz > 0.f && note.vibratoDepth != 0.f;
+  const float vibratoScale = note.vibratoDepth / 12.f * std::numbers::ln2_v<float>;
+  const float vibratoStep = note.vibratoHz * dt;
+  const SineTable& sine = Sine();
+
+  float freq = note.freq;
+  float phase = 0.f;
+  float vibratoPhase = 0.f;
+  for (std::size_t i = 0; i < count; ++i) {
+    float f = freq;
+    if (vibrato) {
+      // 2^x to second order: vibrato stays within a semitone or so.
+      const float x = vibratoScale * sine(vibratoPhase);
+      f *= 1.f + x + 0.5f * x * x;
+      vibratoPhase = Wrap01(vibratoPhase + vibratoStep);
+    }
+    const float step = std::min(f * dt, 0.5f);
+    out[i] = wave(phase, step);
+    phase = Wrap01(phase + step);
+    if (sweeping && i < sweepSamples) freq *= sweepRatio;
+  }
+}
+
+template <FilterKind kKind>
+void FilterRun(std::vector<float>& samples, const Note& note) {
+  const float fs = static_cast<float>(Synth::kSampleRate);
+  StateVariableFilter filter;
+  float cutoff = note.cutoff;
+  filter.Tune(cutoff, note.resonance, fs);
+  if (note.cutoffEnd <= 0.f) {
+    for (float& s : samples) s = filter.Process(s, kKind);
+    return;
+  }
+  // A swept cutoff moves exponentially over the whole note, retuned in blocks.
+  const float ratio = std::pow(note.cutoffEnd / note.cutoff,
+                               1.f / std::max(1.f, static_cast<float>(samples.size())));
+  const float blockRatio = std::pow(ratio, static_cast<float>(kFilterUpdateSamples));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (i % kFilterUpdateSamples == 0 && i > 0) {
+      cutoff *= blockRatio;
+      filter.Tune(cutoff, note.resonance, fs);
+    }
+    samples[i] = filter.Process(samples[i], kKind);
+  }
+}
+
+}  // namespace
+
+float Synth::Random() { return RandomSample(rng_); }
 
 float Synth::RandomRange(float lo, float hi) { return lo + (hi - lo) * (Random() * 0.5f + 0.5f); }
 
@@ -130,70 +223,88 @@ float Synth::MidiToHz(float note) { return 440.f * std::exp2((note - 69.f) / 12.
 
 void Synth::Add(const Note& note) {
   const float fs = static_cast<float>(kSampleRate);
-  const float dt = 1.f / fs;
   const float total = note.length + std::max(note.env.release, 0.f);
   const long first = std::lround(note.start * fs);
   const long count = static_cast<long>(std::ceil(total * fs));
   const long size = static_cast<long>(buffer_.size());
+  if (count <= 0 || first >= size || first + count <= 0) return;
 
-  // Exponential sweeps become a constant per-sample ratio.
-  const float sweepSeconds = note.sweepTime > 0.f ? note.sweepTime : total;
-  const long sweepSamples = std::max(1L, std::lround(sweepSeconds * fs));
-  const bool sweeping = note.freqEnd > 0.f && note.freq > 0.f;
-  const float sweepRatio =
-      sweeping ? std::pow(note.freqEnd / note.freq, 1.f / static_cast<float>(sweepSamples)) : 1.f;
-
-  const bool filtered = note.filter != FilterKind::None;
-  const bool filterSweeps = filtered && note.cutoffEnd > 0.f;
-  const float cutoffRatio =
-      filterSweeps ? std::pow(note.cutoffEnd / note.cutoff, 1.f / std::max(1.f, total * fs)) : 1.f;
-  StateVariableFilter filter;
-  float cutoff = note.cutoff;
-  if (filtered) filter.Tune(cutoff, note.resonance, fs);
-
-  const SineTable& sine = Sine();
-  const float vibratoScale = note.vibratoDepth / 12.f * std::numbers::ln2_v<float>;
-  float freq = note.freq;
-  float phase = 0.f;
-  float vibratoPhase = 0.f;
-
-  for (long i = 0; i < count; ++i) {
-    const long index = first + i;
-    if (index >= size) break;
-    const float t = static_cast<float>(i) * dt;
-
-    float f = freq;
-    if (note.vibratoHz > 0.f) {
-      // 2^(x) to second order: vibrato stays within a semitone or so.
-      float x = vibratoScale * sine(vibratoPhase);
-      f *= 1.f + x + 0.5f * x * x;
-      vibratoPhase = Wrap01(vibratoPhase + note.vibratoHz * dt);
+  const std::vector<float>* samples = &scratch_;
+  if (note.wave == Wave::Noise) {
+    Render(note, scratch_);
+  } else {
+    Note key = note;
+    key.start = 0.f;
+    auto it = std::find_if(rendered_.begin(), rendered_.end(),
+                           [&](const Rendered& r) { return r.note == key; });
+    if (it != rendered_.end()) {
+      samples = &it->samples;
+    } else if (renderedSamples_ + static_cast<std::size_t>(count) <= kMaxRenderedSamples) {
+      rendered_.push_back({key, {}});
+      Render(note, rendered_.back().samples);
+      renderedSamples_ += static_cast<std::size_t>(count);
+      samples = &rendered_.back().samples;
+    } else {
+      Render(note, scratch_);
     }
-    const float step = std::min(f * dt, 0.5f);
+  }
 
-    float s = 0.f;
-    switch (note.wave) {
-      case Wave::Sine: s = sine(phase); break;
-      case Wave::Triangle: s = 1.f - 4.f * std::fabs(phase - 0.5f); break;
-      case Wave::Saw: s = 2.f * phase - 1.f - PolyBlep(phase, step); break;
-      case Wave::Square:
-        s = (phase < note.duty ? 1.f : -1.f) + PolyBlep(phase, step) -
-            PolyBlep(Wrap01(phase + 1.f - note.duty), step);
-        break;
-      case Wave::Noise: s = Random(); break;
-    }
-    phase = Wrap01(phase + step);
-    if (sweeping && i < sweepSamples) freq *= sweepRatio;
+  const long from = std::max(0L, -first);
+  const long to = std::min(count, size - first);
+  for (long i = from; i < to; ++i) buffer_[first + i] += (*samples)[i];
+}
 
-    if (filtered) {
-      if (filterSweeps) {
-        cutoff *= cutoffRatio;
-        if (i % kFilterUpdateSamples == 0) filter.Tune(cutoff, note.resonance, fs);
-      }
-      s = filter.Process(s, note.filter);
+void Synth::Render(const Note& note, std::vector<float>& out) {
+  const float fs = static_cast<float>(kSampleRate);
+  const float total = note.length + std::max(note.env.release, 0.f);
+  const std::size_t count = static_cast<std::size_t>(std::ceil(total * fs));
+
+  // Each stage is one simple loop over the whole note.
+  out.assign(count, 0.f);
+  switch (note.wave) {
+    case Wave::Sine: {
+      const SineTable& sine = Sine();
+      Oscillate(out, note, [&](float phase, float) { return sine(phase); });
+      break;
     }
-    if (index < 0) continue;
-    buffer_[index] += s * note.gain * EnvelopeLevel(note.env, t, note.length);
+    case Wave::Triangle:
+      Oscillate(out, note, [](float phase, float) { return 1.f - 4.f * std::fabs(phase - 0.5f); });
+      break;
+    case Wave::Saw:
+      Oscillate(out, note,
+                [](float phase, float step) { return 2.f * phase - 1.f - PolyBlep(phase, step); });
+      break;
+    case Wave::Square: {
+      const float duty = note.duty;
+      Oscillate(out, note, [duty](float phase, float step) {
+        return (phase < duty ? 1.f : -1.f) + PolyBlep(phase, step) -
+               PolyBlep(Wrap01(phase + (1.f - duty)), step);
+      });
+      break;
+    }
+    case Wave::Noise:
+      for (float& s : out) s = RandomSample(rng_);
+      break;
+  }
+
+  switch (note.filter) {
+    case FilterKind::LowPass:
+      FilterRun<FilterKind::LowPass>(out, note);
+      break;
+    case FilterKind::HighPass:
+      FilterRun<FilterKind::HighPass>(out, note);
+      break;
+    case FilterKind::BandPass:
+      FilterRun<FilterKind::BandPass>(out, note);
+      break;
+    case FilterKind::None:
+      break;
+  }
+
+  const EnvelopeShape envelope(note.env, note.length);
+  const float dt = 1.f / fs;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] *= note.gain * envelope(static_cast<float>(i) * dt);
   }
 }
 

@@ -23,6 +23,8 @@ struct Envelope {
   float decay = 0.05f;
   float sustain = 0.7f;
   float release = 0.08f;
+
+  bool operator==(const Envelope&) const = default;
 };
 
 /// One sound event. It sounds from `start` for `length` seconds, then fades over
@@ -35,14 +37,16 @@ struct Note {
   float freqEnd = 0.f;    // sweep target in Hz, 0 for a steady pitch
   float sweepTime = 0.f;  // seconds the sweep takes, 0 for the whole note
   float gain = 0.5f;
-  Envelope env;
-  float duty = 0.5f;           // square only: share of the period spent high
+  Envelope env{};
+  float duty = 0.5f;  // square only: share of the period spent high
   float vibratoHz = 0.f;
-  float vibratoDepth = 0.f;    // semitones
+  float vibratoDepth = 0.f;  // semitones
   FilterKind filter = FilterKind::None;
-  float cutoff = 1000.f;       // Hz
-  float cutoffEnd = 0.f;       // filter sweep target over the whole note, 0 for none
-  float resonance = 0.7071f;   // filter Q
+  float cutoff = 1000.f;      // Hz
+  float cutoffEnd = 0.f;      // filter sweep target over the whole note, 0 for none
+  float resonance = 0.7071f;  // filter Q
+
+  bool operator==(const Note&) const = default;
 };
 
 class Synth {
@@ -53,6 +57,8 @@ class Synth {
   explicit Synth(float seconds, std::uint32_t seed = 1);
 
   /// Mixes a note into the buffer; the parts outside the buffer are dropped.
+  /// Pitched notes are rendered once per distinct note and reused when the
+  /// same note comes again (music repeats itself); noise is always fresh.
   void Add(const Note& note);
 
   /// Makes the first `loopSeconds` repeat seamlessly by adding everything past
@@ -82,7 +88,17 @@ class Synth {
   static float MidiToHz(float note);
 
  private:
+  struct Rendered {
+    Note note;  // with start 0
+    std::vector<float> samples;
+  };
+
+  void Render(const Note& note, std::vector<float>& out);
+
   std::vector<float> buffer_;
+  std::vector<float> scratch_;  // noise notes, kept to avoid reallocating
+  std::vector<Rendered> rendered_;
+  std::size_t renderedSamples_ = 0;
   std::uint32_t rng_;
 };
 

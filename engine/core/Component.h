@@ -10,7 +10,8 @@
 //   Update       each frame, once started.
 //   LateUpdate   each frame after all Updates, delayed calls and routines.
 //   OnDisable    when it stops being active and enabled, or when destroyed.
-//   OnDestroy    at the end of the frame in which it was destroyed.
+//   OnDestroy    once, at the end of the frame in which it was destroyed (only
+//                for components that got Awake).
 // Contact callbacks come from physics inside fixed steps. Within one phase
 // components run in the order they were created; a build creates parents
 // before children.
@@ -117,6 +118,7 @@ class Component : public Object {
   bool awoken = false;
   bool started = false;
   bool enabledCalled = false;  // OnEnable ran without a matching OnDisable yet
+  bool destroyNotified = false;  // OnDestroy ran
 };
 
 }  // namespace engine

@@ -58,10 +58,10 @@ void Engine::Frame(float dt) {
 void Engine::RunFixedSteps() {
   // Inputs: this frame's scaled time. State: the accumulator of scaled time not
   // yet simulated. Output: whole 0.02 s steps; the rest waits for the next
-  // frame. The frame time is capped, so after a stall the game slows down
-  // rather than running a burst of steps; with time scale 0 nothing is added
-  // and no step runs.
-  accumulator += clock.deltaTime;
+  // frame. The accumulator is capped at kMaxFrameTime (leftover and time scale
+  // included), so after a stall the game slows down rather than running a burst
+  // of steps; with time scale 0 nothing is added and no step runs.
+  accumulator = std::min(accumulator + clock.deltaTime, static_cast<double>(Clock::kMaxFrameTime));
   const float frameDelta = clock.deltaTime;
   const double step = clock.fixedDeltaTime;
   while (accumulator >= step - 1e-9) {

@@ -2,11 +2,14 @@
 // The engine: the clock, the scheduler, the lifecycle, the scenes, and the
 // services the running platform plugged in. It owns the frame and nothing else.
 
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scheduler.h"
 
@@ -38,6 +41,7 @@ class Engine {
   Scheduler scheduler{clock};
   Lifecycle lifecycle{*this};
   SceneManager scenes{*this};
+  Random random;
 
   // Services, not owned. Null where the running platform has none.
   TemplateSource* templates = nullptr;
@@ -47,8 +51,21 @@ class Engine {
   Device* device = nullptr;
   AudioBackend* audio = nullptr;
   Analytics* analytics = nullptr;
+  ContentLibrary* content = nullptr;
   /// Hears of moved transforms (physics).
   TransformObserver* transformObserver = nullptr;
+
+  /// Registers a module's service by type (e.g. the renderer's scene list), for
+  /// modules the engine does not name; Find returns null when none is provided.
+  template <class T>
+  void Provide(T* service) {
+    extras[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* Find() const {
+    auto it = extras.find(std::type_index(typeid(T)));
+    return it == extras.end() ? nullptr : static_cast<T*>(it->second);
+  }
 
   /// Adds a frame-driven system; systems run in the order they were added.
   void AddSystem(FrameSystem& system) { systems.push_back(&system); }
@@ -69,6 +86,7 @@ class Engine {
   void RunFixedSteps();
 
   std::vector<FrameSystem*> systems;
+  std::unordered_map<std::type_index, void*> extras;
   double accumulator = 0;
 };
 

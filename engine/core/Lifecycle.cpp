@@ -1,6 +1,7 @@
 #include "engine/core/Lifecycle.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -74,11 +75,14 @@ void Lifecycle::Activate(std::vector<GameObject*>& nowActive) {
 void Lifecycle::Deactivate(std::vector<GameObject*>& nowInactive) {
   for (GameObject* go : nowInactive) go->activeInHierarchy = false;
   for (GameObject* go : nowInactive)
-    for (size_t i = 0; i < go->components.size(); ++i) DisableComponent(*go->components[i]);
+    for (size_t i = 0; i < go->components.size(); ++i) {
+      // Routines end with their object's activation, not with the component's switch.
+      engine.scheduler.StopRoutinesOf(*go->components[i]);
+      DisableComponent(*go->components[i]);
+    }
 }
 
 void Lifecycle::DisableComponent(Component& c) {
-  engine.scheduler.StopRoutinesOf(c);
   if (!c.enabledCalled) return;
   c.enabledCalled = false;
   c.OnDisable();
@@ -142,6 +146,7 @@ void Lifecycle::Destroy(GameObject& go) {
 
 void Lifecycle::Destroy(Component& c) {
   if (c.IsDestroyed()) return;
+  engine.scheduler.StopRoutinesOf(c);
   DisableComponent(c);
   c.destroyed = true;
   pendingComponents.emplace_back(&c);
@@ -175,9 +180,13 @@ void Lifecycle::DeleteSubtree(GameObject& go) {
   std::vector<GameObject*> subtree{&go};
   for (size_t i = 0; i < subtree.size(); ++i)
     for (Transform* c : subtree[i]->GetTransform().Children()) subtree.push_back(&c->GetGameObject());
+  // Only this subtree's entries: others destroyed this frame keep their place
+  // until the flush, so a walk in progress (a failed Instantiate in Update) is
+  // not shifted under its feet.
+  std::unordered_set<const GameObject*> doomed(subtree.begin(), subtree.end());
   auto drop = [&](std::vector<Component*>& list) {
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](Component* c) { return c->GetGameObject().IsDestroyed() || c->IsDestroyed(); }),
+                              [&](Component* c) { return doomed.count(&c->GetGameObject()) != 0; }),
                list.end());
   };
   for (GameObject* g : subtree) {
@@ -195,16 +204,21 @@ void Lifecycle::DeleteSubtree(GameObject& go) {
   }
 }
 
+void Lifecycle::NotifyDestroyed(Component& c) {
+  // A component destroyed on its own and again with its object (or a child
+  // destroyed before its parent) hears it once; one that never woke not at all.
+  if (!c.awoken || c.destroyNotified) return;
+  c.destroyNotified = true;
+  c.OnDestroy();
+}
+
 void Lifecycle::FlushDestroyed() {
   // OnDestroy may destroy more; loop until nothing is pending.
   while (HasPendingDestroys()) {
     std::vector<Ref<Component>> comps;
     comps.swap(pendingComponents);
-    for (auto& r : comps) {
-      Component* c = r.Get();
-      if (!c) continue;
-      c->OnDestroy();
-    }
+    for (auto& r : comps)
+      if (Component* c = r.Get()) NotifyDestroyed(*c);
     std::vector<Ref<GameObject>> objs;
     objs.swap(pendingObjects);
     for (auto& r : objs) {
@@ -214,7 +228,7 @@ void Lifecycle::FlushDestroyed() {
       for (size_t i = 0; i < subtree.size(); ++i)
         for (Transform* c : subtree[i]->GetTransform().Children()) subtree.push_back(&c->GetGameObject());
       for (GameObject* g : subtree)
-        for (auto& c : g->components) c->OnDestroy();
+        for (size_t i = 0; i < g->components.size(); ++i) NotifyDestroyed(*g->components[i]);
     }
     auto dropDead = [](std::vector<Component*>& list) {
       list.erase(std::remove_if(list.begin(), list.end(), [](Component* c) { return c->IsDestroyed(); }), list.end());

@@ -50,6 +50,7 @@ class Lifecycle {
                            std::vector<GameObject*>& off);
   void Run(std::vector<Component*>& list, unsigned mask, void (Component::*fn)());
   void DeleteSubtree(GameObject& go);
+  void NotifyDestroyed(Component& c);
 
   Engine& engine;
   std::vector<Component*> fixedUpdaters, updaters, lateUpdaters;

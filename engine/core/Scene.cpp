@@ -7,6 +7,8 @@
 
 namespace engine {
 
+Scene::Scene(Engine& engine, int number) : engine(engine), number(number) {}
+
 Scene::~Scene() {
   // Children go before parents so no transform points at a deleted parent.
   while (!objects.empty()) objects.pop_back();

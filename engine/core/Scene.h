@@ -14,7 +14,7 @@ class Transform;
 
 class Scene {
  public:
-  Scene(Engine& engine, int number) : engine(engine), number(number) {}
+  Scene(Engine& engine, int number);
   ~Scene();
   Scene(const Scene&) = delete;
 

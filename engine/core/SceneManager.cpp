@@ -20,6 +20,12 @@ SceneManager::SceneManager(Engine& engine)
 
 SceneManager::~SceneManager() = default;
 
+void SceneManager::UnloadAll() {
+  for (Scene* s : {active.get(), persistent.get()})
+    for (GameObject* root : std::vector<GameObject*>(s->Roots())) engine.lifecycle.Destroy(*root);
+  engine.lifecycle.FlushDestroyed();
+}
+
 void SceneManager::Clear() {
   for (Scene* s : {active.get(), persistent.get()}) {
     while (!s->Roots().empty()) engine.lifecycle.AbortBuild(*s->Roots().back());

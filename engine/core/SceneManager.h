@@ -33,7 +33,9 @@ class SceneManager {
   bool ApplyPendingLoad();
   /// Moves a root object (with its subtree) to the persistent scene.
   void DontDestroyOnLoad(GameObject& go);
-  /// Removes every object from all scenes at once (engine shutdown).
+  /// Destroys every object of all scenes now, with OnDisable and OnDestroy.
+  void UnloadAll();
+  /// Deletes every object of all scenes without callbacks (last resort at engine teardown).
   void Clear();
 
   // Lookups among active, not destroyed objects.

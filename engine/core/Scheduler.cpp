@@ -18,6 +18,7 @@ void Routine::promise_type::Awaiter::await_suspend(Handle) noexcept {
   e->wait = wait;
   e->condition = std::move(condition);
   const Clock& c = e->scheduler->GetClock();
+  e->frame = c.frameCount;
   if (wait == Wait::Seconds) e->until = c.time + amount;
   if (wait == Wait::RealSeconds) e->until = c.realtimeSinceStartup + amount;
 }
@@ -44,12 +45,14 @@ bool Scheduler::IsInvoking(const Component& owner, const std::string& name) cons
 }
 
 void Scheduler::RunDue() {
-  // Delayed calls: run those due by now, oldest due first; calls scheduled while
-  // running wait for a later frame even with delay 0 only if not yet due.
+  // Delayed calls: run those due by now, oldest due first. Calls scheduled while
+  // this phase runs wait for the next one, even with delay 0, so a method that
+  // re-schedules itself cannot hold the frame.
+  const uint64_t scheduledBefore = nextSeq;
   for (;;) {
     auto best = calls.end();
     for (auto it = calls.begin(); it != calls.end(); ++it) {
-      if (!it->call || it->due > clock.time) continue;
+      if (!it->call || it->due > clock.time || it->seq >= scheduledBefore) continue;
       if (best == calls.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq))
         best = it;
     }
@@ -68,7 +71,8 @@ void Scheduler::RunDue() {
     RoutineEntry& e = *routines[i];
     bool ready = false;
     switch (e.wait) {
-      case Routine::Wait::NextFrame: ready = true; break;
+      // Awaited earlier in this same frame (e.g. in Update): wait for the next one.
+      case Routine::Wait::NextFrame: ready = e.frame < clock.frameCount; break;
       case Routine::Wait::Seconds: ready = now >= e.until; break;
       case Routine::Wait::RealSeconds: ready = real >= e.until; break;
       case Routine::Wait::Until: ready = !e.condition || e.condition(); break;

@@ -23,6 +23,7 @@ struct RoutineEntry {
   Component* ownerRaw = nullptr;  // identity only, for stopping by owner
   Routine::Wait wait = Routine::Wait::None;
   double until = 0;  // due time for Seconds/RealSeconds
+  long frame = 0;    // frame in which the routine last suspended
   std::function<bool()> condition;
   bool running = false;
   bool stopRequested = false;

@@ -26,7 +26,7 @@ void Transform::MarkWorldDirty(bool direct) {
   // A dirty transform's descendants are dirty too, so propagation can stop there.
   bool wasDirty = worldDirty;
   worldDirty = true;
-  if (direct || watched) owner.NotifyMoved(direct);
+  if (direct || (watched && !wasDirty)) owner.NotifyMoved(direct);
   if (wasDirty && !direct) return;
   for (Transform* c : children) c->MarkWorldDirty(false);
 }
@@ -88,7 +88,6 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   parent = newParent;
   if (parent) parent->children.push_back(this);
-  owner.HierarchyChanged();
   if (worldPositionStays) {
     if (parent) {
       localPosition = parent->InverseTransformPoint(pos);
@@ -104,6 +103,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   // Re-parenting always counts as a direct change, even where the local pose stays.
   MarkWorldDirty(true);
+  // Last: activation callbacks it runs must see the new pose.
+  owner.HierarchyChanged();
 }
 
 Transform* Transform::GetChild(int index) const {

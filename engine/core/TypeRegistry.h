@@ -32,6 +32,13 @@ struct TemplateRef {
   bool operator==(const TemplateRef&) const = default;
 };
 
+/// A field whose content value is a JSON structure of the component's own (an
+/// animator's clips), kept as compact JSON text; the component parses it.
+struct JsonText {
+  std::string text;
+  bool operator==(const JsonText&) const = default;
+};
+
 /// A method call bound in content, e.g. a button's click action.
 struct MethodBinding {
   Ref<GameObject> target;
@@ -41,7 +48,8 @@ struct MethodBinding {
 
 enum class FieldKind {
   Int, Float, Bool, String, Vec3, Color, ObjectRef, ComponentRef, Template,
-  ObjectRefList, ComponentRefList, TemplateList, Bindings
+  ObjectRefList, ComponentRefList, TemplateList, Bindings,
+  Json  // any JSON value, carried as its text in a std::string FieldValue
 };
 
 using ObjectList = std::vector<Object*>;
@@ -54,6 +62,9 @@ struct FieldInfo {
   std::string refType;  // component type name for ComponentRef(List)
   std::function<void(Component&, const FieldValue&)> set;
   std::function<FieldValue(Component&)> get;
+  /// Optional: why a value is unacceptable (empty when it is fine), so a loader can
+  /// report bad content before setting it.
+  std::function<std::string(const FieldValue&)> check;
 };
 
 struct MethodInfo {
@@ -98,6 +109,10 @@ template <class T>
 struct IsRef<Ref<T>> : std::true_type {
   using Target = T;
 };
+template <class T>
+struct IsRefList : std::false_type {};
+template <class T>
+struct IsRefList<std::vector<Ref<T>>> : std::true_type {};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>
@@ -146,6 +161,23 @@ class TypeBuilder {
       f.kind = FieldKind::String;
     } else if constexpr (std::is_same_v<D, Vec3>) {
       f.kind = FieldKind::Vec3;
+    } else if constexpr (std::is_same_v<D, Vec2>) {
+      // Content writes [x, y, 0]: a Vec3 whose z is dropped.
+      f.kind = FieldKind::Vec3;
+      f.set = [member](Component& c, const FieldValue& v) {
+        Vec3 p = std::get<Vec3>(v);
+        static_cast<T&>(c).*member = Vec2{p.x, p.y};
+      };
+      f.get = [member](Component& c) -> FieldValue {
+        Vec2 p = static_cast<T&>(c).*member;
+        return Vec3{p.x, p.y, 0};
+      };
+    } else if constexpr (std::is_same_v<D, JsonText>) {
+      f.kind = FieldKind::Json;
+      f.set = [member](Component& c, const FieldValue& v) {
+        (static_cast<T&>(c).*member).text = std::get<std::string>(v);
+      };
+      f.get = [member](Component& c) -> FieldValue { return (static_cast<T&>(c).*member).text; };
     } else if constexpr (std::is_same_v<D, Color>) {
       f.kind = FieldKind::Color;
     } else if constexpr (std::is_same_v<D, TemplateRef>) {
@@ -192,7 +224,8 @@ class TypeBuilder {
     } else {
       static_assert(sizeof(D) == 0, "unsupported field type");
     }
-    if (!f.set) {
+    if constexpr (!detail::IsRef<D>::value && !detail::IsRefList<D>::value && !std::is_same_v<D, Vec2> &&
+                  !std::is_same_v<D, JsonText>) {
       f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = std::get<D>(v); };
       f.get = [member](Component& c) -> FieldValue { return static_cast<T&>(c).*member; };
     }
@@ -221,6 +254,12 @@ class TypeBuilder {
     return *this;
   }
 
+  /// Gives the field added last a check of its content value (see FieldInfo::check).
+  TypeBuilder& Check(std::function<std::string(const FieldValue&)> check) {
+    if (!info.fields.empty()) info.fields.back().check = std::move(check);
+    return *this;
+  }
+
   /// Publishes the type's single-instance field for dumps and `call` in the driver.
   template <class C>
   TypeBuilder& Instance(Ref<C>* field) {
@@ -238,7 +277,11 @@ void RegisterType() {
   TypeRegistry& r = TypeRegistry::Global();
   if (r.Find(T::kTypeName)) return;
   TypeInfo& info = r.Add(T::kTypeName);
-  info.create = [] { return std::make_unique<T>(); };
+  info.create = []() -> std::unique_ptr<Component> {
+    auto c = std::make_unique<T>();
+    c->callbackMask = T::template CallbacksOf<T>();
+    return c;
+  };
   TypeBuilder<T> b(info);
   T::Reflect(b);
 }

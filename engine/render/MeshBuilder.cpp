@@ -8,9 +8,7 @@ namespace {
 
 Vec3 Column(const Mat4& m, int c) { return {m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]}; }
 
-float Determinant3(const Mat4& m) {
-  return Dot(Column(m, 0), Cross(Column(m, 1), Column(m, 2)));
-}
+float Determinant3(const Mat4& m) { return Dot(Column(m, 0), Cross(Column(m, 1), Column(m, 2))); }
 
 // Normals go through the cofactor matrix (the inverse transpose up to scale), so
 // non-uniform scaling keeps them perpendicular to the surface.
@@ -50,9 +48,9 @@ void MeshBuilder::Box(Vec3 center, Vec3 size, const Color (&faceColors)[6]) {
     Vec3 n, u, v;
   };
   static constexpr Face faces[6] = {
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
   };
   Vec3 h = size * 0.5f;
   for (int f = 0; f < 6; ++f) {
@@ -116,8 +114,10 @@ void MeshBuilder::Lathe(const std::vector<LathePoint>& profile, int segments,
       if (same(i, i + 1)) continue;
       for (int j = 0; j < segments; ++j) {
         Vec3 pa = point(i, j), pb = point(i, j + 1), pc = point(i + 1, j + 1), pd = point(i + 1, j);
-        if (TriangleArea(pa, pc, pb) > 1e-10f) AddTriangle(idx(i, j), idx(i + 1, j + 1), idx(i, j + 1));
-        if (TriangleArea(pa, pd, pc) > 1e-10f) AddTriangle(idx(i, j), idx(i + 1, j), idx(i + 1, j + 1));
+        if (TriangleArea(pa, pc, pb) > 1e-10f)
+          AddTriangle(idx(i, j), idx(i + 1, j + 1), idx(i, j + 1));
+        if (TriangleArea(pa, pd, pc) > 1e-10f)
+          AddTriangle(idx(i, j), idx(i + 1, j), idx(i + 1, j + 1));
       }
     }
     return;
@@ -145,8 +145,8 @@ void MeshBuilder::Sphere(Vec3 center, float radius, int rings, int segments) {
   std::vector<LathePoint> profile;
   for (int i = 0; i <= rings; ++i) {
     float phi = kPi * static_cast<float>(i) / static_cast<float>(rings);
-    profile.push_back({i == 0 || i == rings ? 0.f : radius * std::sin(phi),
-                       center.y - radius * std::cos(phi)});
+    profile.push_back(
+        {i == 0 || i == rings ? 0.f : radius * std::sin(phi), center.y - radius * std::cos(phi)});
   }
   Mat4 saved = transform;
   transform = transform * Mat4::TRS({center.x, 0, center.z}, {}, {1, 1, 1});
@@ -246,8 +246,10 @@ void MeshBuilder::Tube(const std::vector<Vec3>& path, const std::vector<float>& 
       rim.push_back(AddVertex(path[i] + dir * radii[i], out, colorAt(i)));
     }
     for (int j = 0; j < sides; ++j) {
-      if (end == 0) AddTriangle(centre, rim[j], rim[j + 1]);
-      else AddTriangle(centre, rim[j + 1], rim[j]);
+      if (end == 0)
+        AddTriangle(centre, rim[j], rim[j + 1]);
+      else
+        AddTriangle(centre, rim[j + 1], rim[j]);
     }
   }
 }

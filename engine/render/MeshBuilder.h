@@ -26,6 +26,7 @@ class MeshBuilder {
   void SetColor(Color c) { color = c; }
   /// Placement of the solids added from now on (identity at first).
   void SetTransform(const Mat4& m) { transform = m; }
+  /// Back to no placement.
   void ResetTransform() { transform = Mat4{}; }
 
   /// An axis-aligned box with flat faces.

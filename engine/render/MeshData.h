@@ -16,7 +16,9 @@ struct MeshData {
   std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from the front
   bool doubleSided = false;       // drawn without back-face culling
 
+  /// Number of triangles.
   size_t TriangleCount() const { return indices.size() / 3; }
+  /// True when there is nothing to draw.
   bool Empty() const { return indices.empty(); }
 
   /// Axis-aligned bounds of the positions; both zero for an empty mesh.

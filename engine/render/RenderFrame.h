@@ -21,9 +21,9 @@ using TextureId = uint32_t;
 constexpr TextureId kNoTexture = 0;
 
 struct RenderCamera {
-  Mat4 view;        // world -> view
-  Mat4 projection;  // view -> clip
-  Vec3 position;    // world position, for lighting, fog and label facing
+  Mat4 view;                // world -> view
+  Mat4 projection;          // view -> clip
+  Vec3 position;            // world position, for lighting, fog and label facing
   int viewportWidth = 540;  // pixels of the drawable; the UI uses the same pixels
   int viewportHeight = 960;
 };
@@ -40,8 +40,8 @@ struct SkyGradient {
 struct RenderLight {
   Vec3 direction{-0.35f, -1.f, 0.45f};  // the way the light travels
   Color color{1.f, 0.98f, 0.94f};
-  Color ambientTop{0.58f, 0.6f, 0.68f};
-  Color ambientBottom{0.42f, 0.36f, 0.4f};
+  Color ambientTop{0.46f, 0.47f, 0.55f};
+  Color ambientBottom{0.36f, 0.3f, 0.36f};
   float specular = 0.35f;  // strength of the glossy highlight, 0 = matte
 };
 
@@ -93,14 +93,14 @@ struct ParticleDraw {
 struct LabelDraw {
   std::string text;
   Vec3 position;
-  float height = 0.5f;  // line height in world units
+  float height = 0.5f;  // font size in world units
   Color color;
   bool faceCamera = true;
   Mat4 model;
   bool depthTest = true;  // false keeps it in front of everything
 };
 
-/// A pixel rectangle, origin bottom-left of the viewport.
+/// A rectangle in viewport pixels (the drawable's), origin bottom-left.
 struct PixelRect {
   float x = 0, y = 0, width = 0, height = 0;
   constexpr bool operator==(const PixelRect&) const = default;
@@ -125,7 +125,7 @@ enum class TextVAlign { Top, Middle, Bottom };
 struct UiTextDraw {
   std::string text;
   PixelRect rect;
-  float fontPx = 32.f;  // line height in pixels
+  float fontPx = 32.f;  // font size in pixels
   Color color;
   TextAlign align = TextAlign::Center;
   TextVAlign vAlign = TextVAlign::Middle;

@@ -1,0 +1,31 @@
+#pragma once
+// A simple player: starts level N, steers toward loose cones ahead and away
+// from obstacles and path cuts, takes the plain claim (or restarts), and prints
+// one JSON line with what the run brought home.
+
+#include <iosfwd>
+
+namespace engine {
+class HeadlessRuntime;
+}
+
+namespace game {
+
+class Autoplay {
+ public:
+  Autoplay(engine::HeadlessRuntime& runtime, int level) : runtime(runtime), level(level) {}
+  bool Run(std::ostream& out);
+
+  /// Where the stack should be next: the x the policy steers toward.
+  float ChooseLane() const;
+
+ private:
+  void SteerToward(float x);
+  bool RunFrames(int count);
+
+  engine::HeadlessRuntime& runtime;
+  int level;
+  float pointerX = 0;
+};
+
+}  // namespace game

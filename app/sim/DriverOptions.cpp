@@ -1,0 +1,80 @@
+#include "app/sim/DriverOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace game {
+
+namespace {
+bool ToInt(const char* s, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!s[0] || *end) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+}  // namespace
+
+std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (a == "--content") {
+      const char* v = next("DIR");
+      if (!v) return "--content needs a folder";
+      overlays.emplace_back(v);
+    } else if (a == "--content-root") {
+      const char* v = next("DIR");
+      if (!v) return "--content-root needs a folder";
+      contentRoot = v;
+    } else if (a == "--data-dir") {
+      const char* v = next("DIR");
+      if (!v) return "--data-dir needs a folder";
+      dataDir = v;
+    } else if (a == "--screen") {
+      const char* v = next("WxH");
+      if (!v || std::sscanf(v, "%dx%d", &screenWidth, &screenHeight) != 2 || screenWidth <= 0 ||
+          screenHeight <= 0)
+        return "--screen needs WxH, e.g. 1080x1920";
+    } else if (a == "--scene") {
+      const char* v = next("N");
+      if (!v || !ToInt(v, scene)) return "--scene needs a number";
+    } else if (a == "--seed") {
+      const char* v = next("N");
+      int s = 0;
+      if (!v || !ToInt(v, s)) return "--seed needs a number";
+      seed = static_cast<unsigned>(s);
+    } else if (a == "--workload") {
+      if (i + 3 >= argc || !ToInt(argv[i + 1], workloadM) || !ToInt(argv[i + 2], workloadK) ||
+          !ToInt(argv[i + 3], workloadL) || workloadM < 0 || workloadK < 0 || workloadL <= 0)
+        return "--workload needs M K L (cones, machines, track length)";
+      i += 3;
+      workload = true;
+    } else if (a == "--autoplay") {
+      autoplay = true;
+    } else if (a == "--level") {
+      const char* v = next("N");
+      if (!v || !ToInt(v, level) || level < 1) return "--level needs a level number from 1";
+    } else if (!a.empty() && a[0] == '-') {
+      return "unknown option " + a;
+    } else if (script.empty()) {
+      script = a;
+    } else {
+      return "only one script can be given";
+    }
+  }
+  if (!workload && !autoplay && script.empty()) return "give a SCRIPT, --workload M K L or --autoplay --level N";
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> DriverOptions::ContentRoots() const {
+  std::vector<std::filesystem::path> roots{contentRoot};
+  roots.insert(roots.end(), overlays.begin(), overlays.end());
+  return roots;
+}
+
+}  // namespace game

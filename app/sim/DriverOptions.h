@@ -1,0 +1,33 @@
+#pragma once
+// Command line of sundae-sim.
+//   sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N] SCRIPT
+//   sundae-sim --workload M K L
+//   sundae-sim --autoplay --level N
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game {
+
+struct DriverOptions {
+  std::filesystem::path contentRoot;             // the game's content/
+  std::vector<std::filesystem::path> overlays;   // --content DIR, in order
+  std::filesystem::path dataDir;                 // empty: saved state in memory
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  int scene = 1;
+  std::filesystem::path script;
+  bool workload = false;
+  int workloadM = 0, workloadK = 0, workloadL = 0;
+  bool autoplay = false;
+  int level = 1;
+  std::optional<unsigned> seed;
+
+  /// Parses argv; returns an error text, or nullopt when the options are usable.
+  std::optional<std::string> Parse(int argc, char** argv);
+  std::vector<std::filesystem::path> ContentRoots() const;
+};
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#pragma once
+// The stack-runner workload: M loose cones, K cream machines and a track of
+// length L, run by the game's own StackController and CollisionDetection with
+// the holder swept across the track, physics at 0.02 s steps and frames at
+// 1/60 s. Prints one JSON line with the timings and the result.
+
+#include <iosfwd>
+
+#include "app/sim/DriverOptions.h"
+
+namespace game {
+
+class Workload {
+ public:
+  explicit Workload(const DriverOptions& options) : options(options) {}
+  bool Run(std::ostream& out);
+
+ private:
+  const DriverOptions& options;
+};
+
+}  // namespace game

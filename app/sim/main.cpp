@@ -1,0 +1,48 @@
+// sundae-sim: runs Sundae Rush headless at 1/60 s per frame — a scenario
+// script, the stack-runner workload, or the autoplay bot on one level.
+
+#include <fstream>
+#include <iostream>
+
+#include "app/sim/Autoplay.h"
+#include "app/sim/DriverOptions.h"
+#include "app/sim/ScenarioRunner.h"
+#include "app/sim/Workload.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/headless/HeadlessRuntime.h"
+#include "game/GameTypes.h"
+
+int main(int argc, char** argv) {
+  game::DriverOptions options;
+  options.contentRoot = SUNDAE_CONTENT_DIR;
+  if (auto error = options.Parse(argc, argv)) {
+    std::cerr << "sundae-sim: " << *error << "\n"
+              << "usage: sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N] SCRIPT\n"
+              << "       sundae-sim --workload M K L\n"
+              << "       sundae-sim --autoplay --level N\n";
+    return 2;
+  }
+  game::RegisterGameTypes();
+
+  if (options.workload) return game::Workload(options).Run(std::cout) ? 0 : 1;
+
+  engine::HeadlessRuntime sim({options.ContentRoots(), options.dataDir, options.screenWidth,
+                               options.screenHeight});
+  if (options.seed) sim.GetEngine().random.Seed(*options.seed);
+  auto errors = sim.GetRuntime().ValidateContent();
+  if (!errors.empty()) {
+    std::cerr << "sundae-sim: content has " << errors.size() << " error(s); not starting\n";
+    return 1;
+  }
+  if (options.autoplay) return game::Autoplay(sim, options.level).Run(std::cout) ? 0 : 1;
+
+  std::ifstream script(options.script);
+  if (!script) {
+    std::cerr << "sundae-sim: cannot read " << options.script << "\n";
+    return 2;
+  }
+  if (!sim.GetRuntime().LoadScene(options.scene)) return 1;
+  game::ScenarioRunner runner(sim, std::cout);
+  return runner.Run(script, options.script.string()) ? 0 : 1;
+}

@@ -1,0 +1,36 @@
+// Start-up cost of the synthesised sound set: every clip of the game is made
+// when the game starts, so this is time before the first frame.
+
+#include <benchmark/benchmark.h>
+
+#include "engine/audio/ClipLibrary.h"
+#include "engine/audio/WavWriter.h"
+
+namespace {
+
+void BM_GenerateClipLibrary(benchmark::State& state) {
+  std::size_t samples = 0;
+  for (auto _ : state) {
+    engine::ClipLibrary library = engine::ClipLibrary::Standard();
+    samples = 0;
+    for (const std::string& name : library.Names()) samples += library.Find(name)->samples.size();
+    benchmark::DoNotOptimize(samples);
+  }
+  state.counters["samples"] = static_cast<double>(samples);
+}
+BENCHMARK(BM_GenerateClipLibrary)->Unit(benchmark::kMillisecond);
+
+// The SDL backend encodes each clip as WAV when the device opens.
+void BM_EncodeAllClips(benchmark::State& state) {
+  const engine::ClipLibrary library = engine::ClipLibrary::Standard();
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (const std::string& name : library.Names()) {
+      bytes += engine::WavWriter::Encode(*library.Find(name)).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_EncodeAllClips)->Unit(benchmark::kMillisecond);
+
+}  // namespace

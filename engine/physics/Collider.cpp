@@ -1,0 +1,36 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/CollisionScene.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+Rigidbody* Collider::AttachedRigidbody() const {
+  // Registered colliders know their body; otherwise look for the one that would own it.
+  if (scene) return scene->BodyOf(*this);
+  for (Transform* t = &GetTransform(); t; t = t->Parent())
+    if (auto* body = t->GetGameObject().GetComponent<Rigidbody>(); body && body->IsActiveAndEnabled())
+      return body;
+  return nullptr;
+}
+
+void Collider::ShapeChanged() {
+  if (scene) scene->RefreshCollider(*this);
+}
+
+void Collider::OnEnable() {
+  if (PhysicsWorld* world = GetEngine().physics) world->Collisions().AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+  if (scene) scene->RemoveCollider(*this);
+}
+
+Collider::~Collider() {
+  if (scene) scene->RemoveCollider(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// A contact shape on an object. Colliders take part in contacts while they are
+// active and enabled; each belongs to the nearest Rigidbody up its hierarchy,
+// so a body and its descendants move as one compound. Shapes follow the
+// object's lossy scale; `center` is an offset in the object's local space.
+//
+// Shape fields are read when the collider is enabled (and when its object's
+// scale changes); after changing them at run time call ShapeChanged().
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class ColliderProxy;
+class CollisionScene;
+class Rigidbody;
+
+class Collider : public Component {
+  ENGINE_COMPONENT(Collider)
+ public:
+  bool isTrigger = false;
+  Vec3 center{};
+
+  /// A shape in the object's local units, before scale.
+  struct Shape {
+    enum class Kind { Box, Sphere, Capsule, ConvexMesh };
+    Kind kind = Kind::Box;
+    Vec3 size{1, 1, 1};  // box: full extents
+    float radius = 0.5f;  // sphere, capsule
+    float height = 2.f;   // capsule: end to end, caps included
+    int axis = 1;         // capsule: 0 = x, 1 = y, 2 = z
+    std::string mesh;     // convex mesh: the mesh's name
+  };
+  /// This collider's shape.
+  virtual Shape GetShape() const = 0;
+
+  /// The body this collider belongs to: the nearest active Rigidbody on its
+  /// object or an ancestor; null for a collider without one.
+  Rigidbody* AttachedRigidbody() const;
+  /// Re-reads the shape fields (and `center`) after they were changed at run time.
+  void ShapeChanged();
+
+  void OnEnable() final;
+  void OnDisable() final;
+  ~Collider() override;
+
+ protected:
+  /// Registers the fields every collider has; concrete types call it from Reflect.
+  template <class T>
+  static void ReflectCollider(TypeBuilder<T>& t) {
+    t.Field("isTrigger", static_cast<bool T::*>(&T::isTrigger));
+    t.Field("center", static_cast<Vec3 T::*>(&T::center));
+  }
+
+ private:
+  friend class CollisionScene;
+  CollisionScene* scene = nullptr;  // set while registered with a physics world
+  ColliderProxy* proxy = nullptr;
+};
+
+}  // namespace engine

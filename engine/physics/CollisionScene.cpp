@@ -1,0 +1,890 @@
+#include "engine/physics/CollisionScene.h"
+
+#include <BulletCollision/CollisionShapes/btConvexPointCloudShape.h>
+#include <LinearMath/btConvexHullComputer.h>
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace {
+
+// Shapes whose signed distance is at most this count as touching.
+constexpr btScalar kTouchSlop = 1e-4f;
+// Bullet's usual convex margin; boxes keep it inside their extents.
+constexpr btScalar kBoxMargin = 0.04f;
+// Hulls grow by their margin, so theirs stays small.
+constexpr btScalar kHullMargin = 0.005f;
+// Degenerate (zero-sized) shapes get this half extent instead.
+constexpr float kMinExtent = 1e-4f;
+
+btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Scale along each column of a world matrix (its object's lossy scale).
+Vec3 ScaleOf(const Mat4& m) {
+  auto len = [&](int c) {
+    return std::sqrt(m.m[c * 4] * m.m[c * 4] + m.m[c * 4 + 1] * m.m[c * 4 + 1] +
+                     m.m[c * 4 + 2] * m.m[c * 4 + 2]);
+  };
+  return {len(0), len(1), len(2)};
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+// A body's colliders as the broadphase sees them: the bounds of the body's
+// tree (body space) under the body's transform. Nothing but the broadphase
+// ever asks this shape anything; contacts are tested per collider.
+class BodyBounds final : public btCollisionShape {
+ public:
+  explicit BodyBounds(const btDbvt& tree) : tree(tree) { m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE; }
+
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+    if (!tree.m_root) {
+      aabbMin = aabbMax = t.getOrigin();
+      return;
+    }
+    const btDbvtVolume& v = tree.m_root->volume;
+    const btVector3 center = t(v.Center());
+    const btVector3 half = v.Extents();
+    const btMatrix3x3 basis = t.getBasis().absolute();
+    const btVector3 extent(basis[0].dot(half), basis[1].dot(half), basis[2].dot(half));
+    aabbMin = center - extent;
+    aabbMax = center + extent;
+  }
+  void setLocalScaling(const btVector3&) override {}
+  const btVector3& getLocalScaling() const override { return unit; }
+  void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setZero(); }
+  const char* getName() const override { return "BodyBounds"; }
+  void setMargin(btScalar) override {}
+  btScalar getMargin() const override { return 0; }
+
+ private:
+  const btDbvt& tree;
+  btVector3 unit{1, 1, 1};
+};
+
+// Notes whether one shape test found the shapes within the touch slop.
+struct TouchResult final : btManifoldResult {
+  TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+      : btManifoldResult(a, b) {}
+  void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+    if (depth <= kTouchSlop) touching = true;
+  }
+  bool touching = false;
+};
+
+struct LeafCollector final : btDbvt::ICollide {
+  explicit LeafCollector(std::vector<ColliderProxy*>& out) : out(out) {}
+  void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<ColliderProxy*>(leaf->data)); }
+  std::vector<ColliderProxy*>& out;
+};
+
+struct ObjectCollector final : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    out.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  std::vector<btCollisionObject*> out;
+};
+
+using Hull = std::shared_ptr<std::vector<btVector3>>;
+
+}  // namespace
+
+// One registered collider.
+class ColliderProxy {
+ public:
+  uint32_t id = 0;
+  Collider* collider = nullptr;
+  GameObject* object = nullptr;
+  CollisionGroup* group = nullptr;
+  Collider::Shape desc;
+  std::unique_ptr<btCollisionShape> shape;
+  Hull hull;                    // points a convex shape refers to
+  Vec3 scale{};                 // the scale `shape` was built for
+  bool shapeStale = true;       // rebuild at the next pose update
+  // Member of a body:
+  btTransform local = btTransform::getIdentity();  // pose in body space
+  btDbvtNode* leaf = nullptr;
+  size_t memberIndex = 0;
+  bool queued = false;  // in the body's list of moved members
+};
+
+// A body with its colliders, or one collider without a body: one object in
+// Bullet's broadphase.
+struct CollisionGroup {
+  uint32_t id = 0;
+  Rigidbody* body = nullptr;  // null: a lone collider
+  GameObject* root = nullptr;  // the object whose pose is the group's frame
+  btCollisionObject object;
+  btTransform world = btTransform::getIdentity();  // body: position and rotation, no scale
+  bool inWorld = false;
+  bool queued = false;      // waits for Sync
+  bool pairsDirty = false;  // its pairs are re-tested at the next Detect
+  // Bodies:
+  btDbvt tree;  // members in body space
+  std::unique_ptr<BodyBounds> bounds;
+  std::vector<ColliderProxy*> members;
+  std::vector<ColliderProxy*> moved;  // members whose poses in body space changed
+  Vec3 scale{1, 1, 1};                // body root's lossy scale at the last sync
+  // Lone colliders:
+  ColliderProxy* lone = nullptr;
+  // Touches this group takes part in (see Confirm).
+  std::vector<std::pair<uint64_t, uint32_t>> touches;  // key, serial
+  size_t staleTouches = 0;
+};
+
+struct CollisionScene::ObjectInfo {
+  CollisionGroup* body = nullptr;  // the object is this body's root
+  std::vector<ColliderProxy*> colliders;
+};
+
+struct CollisionScene::State {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  btSphereShape querySphere{1};
+  btCollisionObject queryObject;
+
+  std::unordered_map<const GameObject*, ObjectInfo> objects;
+  std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
+  std::unordered_map<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
+
+  // A touching collider pair, keyed by the two proxy ids. It is listed in the
+  // touch lists of the groups it was last seen between (groupA, groupB); when
+  // either of them is re-tested and the pair is not seen, it ends.
+  struct Touch {
+    uint32_t serial = 0;
+    uint32_t groupA = 0, groupB = 0;
+    uint64_t step = 0;  // last Detect that saw it
+  };
+  std::unordered_map<uint64_t, Touch> touches;
+
+  std::vector<std::pair<Ref<GameObject>, bool>> pendingMoves;
+  std::vector<uint32_t> syncQueue, pairQueue;
+  struct HullEntry {
+    unsigned generation = 0;
+    Hull points;
+  };
+  std::unordered_map<std::string, HullEntry> hulls;
+
+  uint32_t nextProxyId = 1, nextGroupId = 1, nextSerial = 1;
+  uint64_t step = 0;
+  size_t lastSynced = 0, lastShapeTests = 0;
+
+  // Scratch, kept to avoid allocations per step.
+  std::unordered_set<GameObject*> movedDirect;
+  std::vector<GameObject*> directs, walk;
+  std::vector<ColliderProxy*> candidates;
+  btNodeStack nodeStack;
+
+  Hull HullFor(const std::string& mesh);
+  std::unique_ptr<btCollisionShape> MakeShape(ColliderProxy& proxy, Vec3 scale);
+  bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
+                const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb);
+  void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local);
+};
+
+// --- Shapes -------------------------------------------------------------------
+
+Hull CollisionScene::State::HullFor(const std::string& mesh) {
+  HullEntry& e = hulls[mesh];
+  const unsigned gen = MeshCollider::ProviderGeneration();
+  if (e.points && e.generation == gen) return e.points->empty() ? nullptr : e.points;
+  e.generation = gen;
+  e.points = std::make_shared<std::vector<btVector3>>();
+  std::vector<Vec3> pts = MeshCollider::MeshPoints(mesh);
+  if (!pts.empty()) {
+    btConvexHullComputer hull;
+    hull.compute(&pts[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(pts.size()), 0, 0);
+    e.points->assign(hull.vertices.size() ? &hull.vertices[0] : nullptr,
+                     hull.vertices.size() ? &hull.vertices[0] + hull.vertices.size() : nullptr);
+  }
+  if (e.points->empty()) {
+    Log::Warning("MeshCollider: no points for mesh '", mesh, "'; using a unit box");
+    return nullptr;
+  }
+  return e.points;
+}
+
+std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy, Vec3 scale) {
+  const Collider::Shape& d = proxy.desc;
+  proxy.hull.reset();
+  auto box = [&](Vec3 size) {
+    Vec3 half = Scale(Abs(size), scale) * 0.5f;
+    half = {std::max(half.x, kMinExtent), std::max(half.y, kMinExtent), std::max(half.z, kMinExtent)};
+    auto shape = std::make_unique<btBoxShape>(ToBt(half));
+    shape->setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
+    return std::unique_ptr<btCollisionShape>(std::move(shape));
+  };
+  switch (d.kind) {
+    case Collider::Shape::Kind::Box:
+      return box(d.size);
+    case Collider::Shape::Kind::Sphere: {
+      float r = std::fabs(d.radius) * std::max({scale.x, scale.y, scale.z});
+      return std::make_unique<btSphereShape>(std::max(r, kMinExtent));
+    }
+    case Collider::Shape::Kind::Capsule: {
+      const int axis = std::clamp(d.axis, 0, 2);
+      const float s[3] = {scale.x, scale.y, scale.z};
+      const float radial = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+      const float r = std::max(std::fabs(d.radius) * radial, kMinExtent);
+      const float cylinder = std::max(0.f, std::fabs(d.height) * s[axis] - 2 * r);
+      if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+      if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+      return std::make_unique<btCapsuleShape>(r, cylinder);
+    }
+    case Collider::Shape::Kind::ConvexMesh: {
+      Hull hull = HullFor(d.mesh);
+      if (!hull) return box({1, 1, 1});
+      proxy.hull = hull;
+      auto shape = std::make_unique<btConvexPointCloudShape>(hull->data(), static_cast<int>(hull->size()),
+                                                             ToBt(scale), false);
+      shape->setMargin(kHullMargin);
+      shape->recalcLocalAabb();
+      return shape;
+    }
+  }
+  return box({1, 1, 1});
+}
+
+bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
+  if (proxy.shape && !proxy.shapeStale && scale == proxy.scale) return false;
+  proxy.shape = s->MakeShape(proxy, scale);
+  proxy.scale = scale;
+  proxy.shapeStale = false;
+  return true;
+}
+
+bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisionShape* sa,
+                                     const btTransform& ta, const btCollisionObject& b,
+                                     const btCollisionShape* sb, const btTransform& tb) {
+  ++lastShapeTests;
+  btCollisionObjectWrapper wa(nullptr, sa, &a, ta, -1, -1);
+  btCollisionObjectWrapper wb(nullptr, sb, &b, tb, -1, -1);
+  btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!algorithm) return false;
+  TouchResult result(&wa, &wb);
+  algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &result);
+  algorithm->~btCollisionAlgorithm();
+  dispatcher.freeCollisionAlgorithm(algorithm);
+  return result.touching;
+}
+
+// Members of `body` whose bounds meet `shape` placed at `local` in body space.
+void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionShape* shape,
+                                       const btTransform& local) {
+  candidates.clear();
+  if (!body.tree.m_root) return;
+  btVector3 lo, hi;
+  shape->getAabb(local, lo, hi);
+  LeafCollector collect(candidates);
+  body.tree.collideTVNoStackAlloc(body.tree.m_root, btDbvtVolume::FromMM(lo, hi), nodeStack, collect);
+}
+
+// --- Set-up -------------------------------------------------------------------
+
+CollisionScene::CollisionScene() : s(std::make_unique<State>()) {
+  // Per-step cost must follow what moves: colliders that never move need no
+  // re-balancing of the static tree.
+  s->broadphase.m_fupdates = 0;
+  // Fixed thresholds: the relative ones would ask a body's whole bounds.
+  s->dispatcher.setDispatcherFlags(0);
+  s->world.setForceUpdateAllAabbs(false);
+  s->queryObject.setCollisionShape(&s->querySphere);
+  s->queryObject.setActivationState(DISABLE_DEACTIVATION);
+}
+
+CollisionScene::~CollisionScene() { DetachAll(); }
+
+void CollisionScene::DetachAll() {
+  for (auto& [id, g] : s->groups) {
+    if (g->inWorld) s->world.removeCollisionObject(&g->object);
+    if (g->body) {
+      g->root->GetTransform().watched = false;
+    }
+  }
+  for (auto& [id, p] : s->proxies) {
+    p->collider->scene = nullptr;
+    p->collider->proxy = nullptr;
+  }
+  s->groups.clear();
+  s->proxies.clear();
+  s->objects.clear();
+  s->touches.clear();
+  s->pendingMoves.clear();
+  s->syncQueue.clear();
+  s->pairQueue.clear();
+}
+
+size_t CollisionScene::ColliderCount() const { return s->proxies.size(); }
+size_t CollisionScene::TouchCount() const { return s->touches.size(); }
+size_t CollisionScene::LastSyncCount() const { return s->lastSynced; }
+size_t CollisionScene::LastShapeTests() const { return s->lastShapeTests; }
+
+// --- Groups -------------------------------------------------------------------
+
+CollisionGroup& CollisionScene::NewGroup(Rigidbody* body, GameObject& root) {
+  auto owned = std::make_unique<CollisionGroup>();
+  CollisionGroup& g = *owned;
+  g.id = s->nextGroupId++;
+  g.body = body;
+  g.root = &root;
+  g.object.setUserPointer(&g);
+  // Nothing here sleeps: Bullet skips pairs of inactive objects.
+  g.object.setActivationState(DISABLE_DEACTIVATION);
+  if (body) {
+    g.bounds = std::make_unique<BodyBounds>(g.tree);
+    g.object.setCollisionShape(g.bounds.get());
+  }
+  s->groups.emplace(g.id, std::move(owned));
+  return g;
+}
+
+CollisionGroup* CollisionScene::FindGroup(uint32_t id) const {
+  auto it = s->groups.find(id);
+  return it == s->groups.end() ? nullptr : it->second.get();
+}
+
+void CollisionScene::DeleteGroup(CollisionGroup& g) {
+  RemoveFromWorld(g);
+  EraseTouches(g);
+  s->groups.erase(g.id);  // queues hold ids, so nothing dangles
+}
+
+void CollisionScene::AddToWorld(CollisionGroup& g) {
+  if (g.inWorld) return;
+  g.object.setWorldTransform(g.world);
+  // Colliders without a body never pair with each other.
+  if (g.body) {
+    s->world.addCollisionObject(&g.object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  } else {
+    s->world.addCollisionObject(&g.object, btBroadphaseProxy::StaticFilter,
+                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  }
+  g.inWorld = true;
+}
+
+void CollisionScene::RemoveFromWorld(CollisionGroup& g) {
+  if (!g.inWorld) return;
+  s->world.removeCollisionObject(&g.object);
+  g.inWorld = false;
+}
+
+namespace {
+btTransform BodyPose(GameObject& root) {
+  Transform& t = root.GetTransform();
+  const Mat4& m = t.LocalToWorld();  // also leaves the cache clean, so ancestor moves are heard again
+  return btTransform(ToBt(t.Rotation()), btVector3(m.m[12], m.m[13], m.m[14]));
+}
+
+// A collider's world pose (its centre offset applied) and its object's lossy scale.
+btTransform ColliderPose(const Collider& c, GameObject& go, Vec3& scale) {
+  Transform& t = go.GetTransform();
+  const Mat4& m = t.LocalToWorld();
+  scale = Abs(ScaleOf(m));
+  return btTransform(ToBt(t.Rotation()), ToBt(m.TransformPoint(c.center)));
+}
+}  // namespace
+
+void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
+  p.group = &g;
+  p.memberIndex = g.members.size();
+  g.members.push_back(&p);
+  UpdateMember(g, p);
+  if (!g.inWorld) {
+    g.world = BodyPose(*g.root);
+    AddToWorld(g);
+  }
+  QueueSync(g);
+}
+
+void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
+  if (p.leaf) g.tree.remove(p.leaf);
+  p.leaf = nullptr;
+  ColliderProxy* last = g.members.back();
+  g.members[p.memberIndex] = last;
+  last->memberIndex = p.memberIndex;
+  g.members.pop_back();
+  if (p.queued) {
+    g.moved.erase(std::remove(g.moved.begin(), g.moved.end(), &p), g.moved.end());
+    p.queued = false;
+  }
+  p.group = nullptr;
+  // An empty body has no bounds; it leaves the broadphase until a collider joins.
+  if (g.members.empty()) RemoveFromWorld(g);
+  QueueSync(g);
+}
+
+void CollisionScene::MakeLone(ColliderProxy& p) {
+  CollisionGroup& g = NewGroup(nullptr, *p.object);
+  g.lone = &p;
+  p.group = &g;
+  UpdateLone(g);
+  AddToWorld(g);
+  QueueSync(g);
+}
+
+void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p) {
+  Vec3 scale;
+  const btTransform pose = ColliderPose(*p.collider, *p.object, scale);
+  p.local = BodyPose(*g.root).inverseTimes(pose);
+  EnsureShape(p, scale);
+  btVector3 lo, hi;
+  p.shape->getAabb(p.local, lo, hi);
+  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  if (p.leaf) {
+    g.tree.update(p.leaf, volume);
+  } else {
+    p.leaf = g.tree.insert(volume, &p);
+  }
+}
+
+void CollisionScene::UpdateLone(CollisionGroup& g) {
+  ColliderProxy& p = *g.lone;
+  Vec3 scale;
+  g.world = ColliderPose(*p.collider, *p.object, scale);
+  if (EnsureShape(p, scale)) g.object.setCollisionShape(p.shape.get());
+  g.object.setWorldTransform(g.world);
+}
+
+void CollisionScene::QueueSync(CollisionGroup& g) {
+  if (g.queued) return;
+  g.queued = true;
+  s->syncQueue.push_back(g.id);
+}
+
+void CollisionScene::QueueMember(ColliderProxy& p) {
+  if (!p.queued) {
+    p.queued = true;
+    p.group->moved.push_back(&p);
+  }
+  QueueSync(*p.group);
+}
+
+void CollisionScene::SyncGroup(CollisionGroup& g) {
+  ++s->lastSynced;
+  if (g.body) {
+    g.world = BodyPose(*g.root);
+    const Vec3 scale = ScaleOf(g.root->GetTransform().LocalToWorld());
+    // The body's own scale reaches every member's shape and place in body space.
+    const bool rescan = scale != g.scale;
+    g.scale = scale;
+    for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p);
+    for (ColliderProxy* p : g.moved) p->queued = false;
+    g.moved.clear();
+    if (g.inWorld) {
+      g.object.setWorldTransform(g.world);
+      s->world.updateSingleAabb(&g.object);
+    }
+  } else {
+    UpdateLone(g);
+    s->world.updateSingleAabb(&g.object);
+  }
+  if (!g.pairsDirty) {
+    g.pairsDirty = true;
+    s->pairQueue.push_back(g.id);
+  }
+}
+
+// --- Registration ---------------------------------------------------------------
+
+CollisionGroup* CollisionScene::OwnerAbove(GameObject& go, bool includeSelf) {
+  Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
+  for (; t; t = t->Parent()) {
+    auto it = s->objects.find(&t->GetGameObject());
+    if (it != s->objects.end() && it->second.body) return it->second.body;
+  }
+  return nullptr;
+}
+
+void CollisionScene::AddCollider(Collider& c) {
+  if (c.proxy) return;
+  auto owned = std::make_unique<ColliderProxy>();
+  ColliderProxy& p = *owned;
+  p.id = s->nextProxyId++;
+  p.collider = &c;
+  p.object = &c.GetGameObject();
+  p.desc = c.GetShape();
+  s->proxies.emplace(p.id, std::move(owned));
+  c.scene = this;
+  c.proxy = &p;
+  s->objects[p.object].colliders.push_back(&p);
+  Place(p, OwnerAbove(*p.object, true));
+}
+
+void CollisionScene::RemoveCollider(Collider& c) {
+  if (c.proxy) Unregister(*c.proxy);
+}
+
+void CollisionScene::Unregister(ColliderProxy& p) {
+  Collider& c = *p.collider;
+  Detach(p);
+  auto it = s->objects.find(p.object);
+  if (it != s->objects.end()) {
+    auto& list = it->second.colliders;
+    list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+    Prune(*p.object);
+  }
+  c.scene = nullptr;
+  c.proxy = nullptr;
+  s->proxies.erase(p.id);
+}
+
+void CollisionScene::RefreshCollider(Collider& c) {
+  ColliderProxy* p = c.proxy;
+  if (!p || !p->group) return;
+  p->desc = c.GetShape();
+  p->shapeStale = true;
+  if (p->group->body) {
+    QueueMember(*p);
+  } else {
+    QueueSync(*p->group);
+  }
+}
+
+void CollisionScene::Prune(GameObject& go) {
+  auto it = s->objects.find(&go);
+  if (it != s->objects.end() && !it->second.body && it->second.colliders.empty()) s->objects.erase(it);
+}
+
+void CollisionScene::Place(ColliderProxy& p, CollisionGroup* owner) {
+  if (owner) {
+    if (p.group == owner) {
+      QueueMember(p);
+      return;
+    }
+    if (p.group) Detach(p);
+    AddMember(*owner, p);
+  } else {
+    if (p.group && !p.group->body) {
+      QueueSync(*p.group);
+      return;
+    }
+    if (p.group) Detach(p);
+    MakeLone(p);
+  }
+}
+
+void CollisionScene::Detach(ColliderProxy& p) {
+  CollisionGroup* g = p.group;
+  if (!g) return;
+  if (g->body) {
+    RemoveMember(*g, p);
+  } else {
+    p.group = nullptr;
+    DeleteGroup(*g);
+  }
+}
+
+void CollisionScene::AddBody(Rigidbody& body) {
+  GameObject& go = body.GetGameObject();
+  ObjectInfo& info = s->objects[&go];
+  if (info.body) {
+    Log::Warning(go.Path(), ": a second Rigidbody on one object is ignored");
+    return;
+  }
+  CollisionGroup& g = NewGroup(&body, go);
+  info.body = &g;
+  // Moves of the body's ancestors must reach it.
+  go.GetTransform().watched = true;
+  g.world = BodyPose(go);
+  g.scale = ScaleOf(go.GetTransform().LocalToWorld());
+  Walk(go, &g);
+  QueueSync(g);
+}
+
+void CollisionScene::RemoveBody(Rigidbody& body) {
+  GameObject& go = body.GetGameObject();
+  auto it = s->objects.find(&go);
+  if (it == s->objects.end() || !it->second.body || it->second.body->body != &body) return;
+  CollisionGroup& g = *it->second.body;
+  it->second.body = nullptr;
+  go.GetTransform().watched = false;
+  std::vector<ColliderProxy*> members = g.members;
+  for (ColliderProxy* p : members) RemoveMember(g, *p);
+  DeleteGroup(g);
+  Prune(go);
+  for (ColliderProxy* p : members) {
+    // Colliders that are being switched off with the body (its object was
+    // deactivated or destroyed) leave now rather than stand alone for a moment.
+    if (!p->collider->IsActiveAndEnabled()) {
+      Unregister(*p);
+    } else {
+      Place(*p, OwnerAbove(*p->object, true));
+    }
+  }
+}
+
+Rigidbody* CollisionScene::BodyOf(const Collider& c) const {
+  return c.proxy && c.proxy->group ? c.proxy->group->body : nullptr;
+}
+
+// --- Moves ----------------------------------------------------------------------
+
+void CollisionScene::QueueMove(GameObject& go, bool direct) { s->pendingMoves.emplace_back(&go, direct); }
+
+void CollisionScene::ProcessMoves() {
+  if (s->pendingMoves.empty()) return;
+  s->movedDirect.clear();
+  s->directs.clear();
+  for (auto& [ref, direct] : s->pendingMoves) {
+    GameObject* go = ref.Get();
+    // Inactive objects hold nothing registered; activation re-reads their poses.
+    if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
+    if (direct) {
+      if (s->movedDirect.insert(go).second) s->directs.push_back(go);
+    } else if (auto it = s->objects.find(go); it != s->objects.end() && it->second.body) {
+      QueueSync(*it->second.body);
+    }
+  }
+  s->pendingMoves.clear();
+  for (GameObject* go : s->directs) ProcessDirect(*go);
+}
+
+void CollisionScene::ProcessDirect(GameObject& go) {
+  auto it = s->objects.find(&go);
+  if (it != s->objects.end() && it->second.body) {
+    // A body root: its colliders keep their places in body space.
+    QueueSync(*it->second.body);
+    return;
+  }
+  CollisionGroup* owner = nullptr;
+  for (Transform* t = go.GetTransform().Parent(); t; t = t->Parent()) {
+    GameObject& up = t->GetGameObject();
+    auto ui = s->objects.find(&up);
+    if (ui != s->objects.end() && ui->second.body) {
+      owner = ui->second.body;
+      break;
+    }
+    // An ancestor that moved too re-reads this whole subtree.
+    if (s->movedDirect.count(&up)) return;
+  }
+  Walk(go, owner);
+}
+
+// Re-reads every collider in `root`'s subtree that belongs to `owner` (or to no
+// body when null): joins it to the right group and queues its pose. Other
+// bodies' subtrees are their own frames and are only queued for a sync.
+void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
+  std::vector<GameObject*>& stack = s->walk;
+  stack.clear();
+  stack.push_back(&root);
+  while (!stack.empty()) {
+    GameObject* go = stack.back();
+    stack.pop_back();
+    auto it = s->objects.find(go);
+    if (it != s->objects.end()) {
+      ObjectInfo& info = it->second;
+      if (info.body && info.body != owner) {
+        QueueSync(*info.body);
+        continue;
+      }
+      // Place may add and remove groups but never changes this object's list.
+      for (size_t i = 0; i < info.colliders.size(); ++i) Place(*info.colliders[i], owner);
+    }
+    for (Transform* c : go->GetTransform().Children())
+      if (c->GetGameObject().ActiveInHierarchy()) stack.push_back(&c->GetGameObject());
+  }
+}
+
+void CollisionScene::Sync() {
+  ProcessMoves();
+  s->lastSynced = 0;
+  // SyncGroup never queues more groups, so the list is stable while walked.
+  for (size_t i = 0; i < s->syncQueue.size(); ++i) {
+    CollisionGroup* g = FindGroup(s->syncQueue[i]);
+    if (!g) continue;
+    g->queued = false;
+    SyncGroup(*g);
+  }
+  s->syncQueue.clear();
+}
+
+// --- Contacts -------------------------------------------------------------------
+
+void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& entered) {
+  ++s->step;
+  s->lastShapeTests = 0;
+  s->world.computeOverlappingPairs();
+  if (s->pairQueue.empty()) return;
+  std::vector<uint64_t> began;
+  btBroadphasePairArray& pairs = s->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphaseProxy* pa = pairs[i].m_pProxy0;
+    btBroadphaseProxy* pb = pairs[i].m_pProxy1;
+    auto* a = static_cast<CollisionGroup*>(static_cast<btCollisionObject*>(pa->m_clientObject)->getUserPointer());
+    auto* b = static_cast<CollisionGroup*>(static_cast<btCollisionObject*>(pb->m_clientObject)->getUserPointer());
+    if (!a->pairsDirty && !b->pairsDirty) continue;
+    if (!a->body && !b->body) continue;
+    // The broadphase drops separated pairs lazily.
+    if (!TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) continue;
+    TestGroups(*a, *b, began);
+  }
+  for (uint32_t id : s->pairQueue) {
+    CollisionGroup* g = FindGroup(id);
+    if (!g) continue;
+    g->pairsDirty = false;
+    ExpireTouches(*g);
+  }
+  s->pairQueue.clear();
+  std::sort(began.begin(), began.end());
+  for (uint64_t key : began) {
+    auto pa = s->proxies.find(static_cast<uint32_t>(key >> 32));
+    auto pb = s->proxies.find(static_cast<uint32_t>(key & 0xffffffffu));
+    if (pa == s->proxies.end() || pb == s->proxies.end()) continue;
+    entered.emplace_back(pa->second->collider, pb->second->collider);
+  }
+}
+
+void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, std::vector<uint64_t>& began) {
+  if (!a.body) {
+    TestGroups(b, a, began);
+    return;
+  }
+  if (!b.body) {
+    // A body against a lone collider: the collider, in body space, against the body's tree.
+    ColliderProxy& q = *b.lone;
+    s->Candidates(a, q.shape.get(), a.world.inverseTimes(b.world));
+    for (ColliderProxy* p : s->candidates)
+      if (s->Touching(a.object, p->shape.get(), a.world * p->local, b.object, q.shape.get(), b.world))
+        Confirm(*p, q, a, b, began);
+    return;
+  }
+  // Two bodies: each collider of the smaller against the larger one's tree.
+  CollisionGroup& small = a.members.size() <= b.members.size() ? a : b;
+  CollisionGroup& large = &small == &a ? b : a;
+  for (ColliderProxy* q : small.members) {
+    const btTransform wq = small.world * q->local;
+    s->Candidates(large, q->shape.get(), large.world.inverseTimes(wq));
+    for (ColliderProxy* p : s->candidates)
+      if (s->Touching(large.object, p->shape.get(), large.world * p->local, small.object, q->shape.get(), wq))
+        Confirm(*p, *q, large, small, began);
+  }
+}
+
+void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq,
+                             std::vector<uint64_t>& began) {
+  const uint64_t key = PairKey(p.id, q.id);
+  auto [it, inserted] = s->touches.try_emplace(key);
+  State::Touch& t = it->second;
+  if (inserted) {
+    t.serial = s->nextSerial++;
+    gp.touches.emplace_back(key, t.serial);
+    gq.touches.emplace_back(key, t.serial);
+    began.push_back(key);
+  } else if (!((t.groupA == gp.id && t.groupB == gq.id) || (t.groupA == gq.id && t.groupB == gp.id))) {
+    // A collider changed groups while touching: the pair goes on, now listed
+    // with the groups it is between.
+    if (t.groupA != gp.id && t.groupB != gp.id) gp.touches.emplace_back(key, t.serial);
+    if (t.groupA != gq.id && t.groupB != gq.id) gq.touches.emplace_back(key, t.serial);
+  }
+  t.groupA = gp.id;
+  t.groupB = gq.id;
+  t.step = s->step;
+}
+
+// After a re-test of `g`'s pairs: touches of `g` that were not seen have ended.
+void CollisionScene::ExpireTouches(CollisionGroup& g) {
+  size_t kept = 0;
+  for (size_t i = 0; i < g.touches.size(); ++i) {
+    auto [key, serial] = g.touches[i];
+    auto it = s->touches.find(key);
+    if (it == s->touches.end() || it->second.serial != serial) continue;
+    State::Touch& t = it->second;
+    if (t.groupA != g.id && t.groupB != g.id) continue;
+    if (t.step != s->step) {
+      const uint32_t other = t.groupA == g.id ? t.groupB : t.groupA;
+      s->touches.erase(it);
+      NoteStale(other);
+      continue;
+    }
+    g.touches[kept++] = g.touches[i];
+  }
+  g.touches.resize(kept);
+  g.staleTouches = 0;
+}
+
+void CollisionScene::EraseTouches(CollisionGroup& g) {
+  for (auto [key, serial] : g.touches) {
+    auto it = s->touches.find(key);
+    if (it == s->touches.end() || it->second.serial != serial) continue;
+    State::Touch& t = it->second;
+    if (t.groupA != g.id && t.groupB != g.id) continue;
+    const uint32_t other = t.groupA == g.id ? t.groupB : t.groupA;
+    s->touches.erase(it);
+    NoteStale(other);
+  }
+  g.touches.clear();
+}
+
+// Ended touches stay listed with the other group until it is re-tested; a
+// group that never moves sweeps its list once it is mostly stale.
+void CollisionScene::NoteStale(uint32_t groupId) {
+  CollisionGroup* g = FindGroup(groupId);
+  if (g && ++g->staleTouches > 32 && g->staleTouches * 2 > g->touches.size()) DropStale(*g);
+}
+
+void CollisionScene::DropStale(CollisionGroup& g) {
+  size_t kept = 0;
+  for (size_t i = 0; i < g.touches.size(); ++i) {
+    auto [key, serial] = g.touches[i];
+    auto it = s->touches.find(key);
+    if (it == s->touches.end() || it->second.serial != serial) continue;
+    if (it->second.groupA != g.id && it->second.groupB != g.id) continue;
+    g.touches[kept++] = g.touches[i];
+  }
+  g.touches.resize(kept);
+  g.staleTouches = 0;
+}
+
+// --- Queries --------------------------------------------------------------------
+
+std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) {
+  Sync();
+  radius = std::max(std::fabs(radius), kMinExtent);
+  s->querySphere.setUnscaledRadius(radius);
+  const btTransform pose(btQuaternion::getIdentity(), ToBt(center));
+  s->queryObject.setWorldTransform(pose);
+  ObjectCollector found;
+  s->broadphase.aabbTest(ToBt(center - Vec3{radius, radius, radius}),
+                         ToBt(center + Vec3{radius, radius, radius}), found);
+  std::vector<uint32_t> ids;
+  for (btCollisionObject* obj : found.out) {
+    auto* g = static_cast<CollisionGroup*>(obj->getUserPointer());
+    if (!g) continue;
+    if (!g->body) {
+      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, g->lone->shape.get(), g->world))
+        ids.push_back(g->lone->id);
+      continue;
+    }
+    s->Candidates(*g, &s->querySphere, g->world.inverseTimes(pose));
+    for (ColliderProxy* p : s->candidates)
+      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(), g->world * p->local))
+        ids.push_back(p->id);
+  }
+  std::sort(ids.begin(), ids.end());
+  std::vector<Collider*> out;
+  out.reserve(ids.size());
+  for (uint32_t id : ids) out.push_back(s->proxies.at(id)->collider);
+  return out;
+}
+
+}  // namespace engine

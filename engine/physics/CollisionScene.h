@@ -1,0 +1,109 @@
+#pragma once
+// The collision side of the physics world, over Bullet's collision world (DBVT
+// broadphase; detection only). Every rigid body is one broadphase object whose
+// colliders sit in a tree in body space, so moving the body is one transform
+// update however many colliders it carries; a collider without a body is an
+// object of its own. Moves arrive as transform notifications: a body root's
+// move changes only its transform; a direct move of anything else re-reads the
+// poses (and the owning body) of the colliders below it. Only what moved is
+// re-tested, and a touching collider pair is reported once, when it begins.
+//
+// Bullet stays inside CollisionScene.cpp; this header names none of it.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Collider;
+class ColliderProxy;
+class GameObject;
+class Rigidbody;
+struct CollisionGroup;
+
+class CollisionScene {
+ public:
+  CollisionScene();
+  ~CollisionScene();
+  CollisionScene(const CollisionScene&) = delete;
+
+  /// Adds an active, enabled collider; it joins the nearest registered body above it.
+  void AddCollider(Collider& collider);
+  /// Takes a collider out; its touching pairs end.
+  void RemoveCollider(Collider& collider);
+  /// Rebuilds a collider's shape from its fields at the next sync.
+  void RefreshCollider(Collider& collider);
+  /// Adds a body; the colliders on its object and below (down to other bodies) join it.
+  void AddBody(Rigidbody& body);
+  /// Takes a body out; its colliders join the next body up, or stand alone.
+  void RemoveBody(Rigidbody& body);
+
+  /// Notes a transform move (from the engine's TransformObserver).
+  void QueueMove(GameObject& go, bool direct);
+  /// Turns the noted moves into pending pose updates (cheap; no Bullet work).
+  void ProcessMoves();
+  /// Applies pending pose updates to Bullet's world.
+  void Sync();
+
+  /// Collider pairs that began to touch since the last call (lower id first, in
+  /// the order the colliders were added). Call after Sync.
+  void Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& entered);
+  /// Colliders whose shapes overlap the sphere, in the order they were added.
+  std::vector<Collider*> OverlapSphere(Vec3 center, float radius);
+
+  /// The body a registered collider belongs to, or null.
+  Rigidbody* BodyOf(const Collider& collider) const;
+  /// Forgets every collider and body without touching them again (the world is going away).
+  void DetachAll();
+
+  size_t ColliderCount() const;
+  size_t TouchCount() const;
+  /// Groups (bodies, lone colliders) synced and shape tests run by the last Sync/Detect.
+  size_t LastSyncCount() const;
+  size_t LastShapeTests() const;
+
+ private:
+  struct State;
+  struct ObjectInfo;
+
+  CollisionGroup* OwnerAbove(GameObject& go, bool includeSelf);
+  void ProcessDirect(GameObject& go);
+  void Walk(GameObject& root, CollisionGroup* owner);
+  void Place(ColliderProxy& proxy, CollisionGroup* owner);
+  void Detach(ColliderProxy& proxy);
+  void Unregister(ColliderProxy& proxy);
+  void Prune(GameObject& go);
+
+  CollisionGroup& NewGroup(Rigidbody* body, GameObject& root);
+  void DeleteGroup(CollisionGroup& group);
+  CollisionGroup* FindGroup(uint32_t id) const;
+  void AddMember(CollisionGroup& body, ColliderProxy& proxy);
+  void RemoveMember(CollisionGroup& body, ColliderProxy& proxy);
+  void MakeLone(ColliderProxy& proxy);
+  void AddToWorld(CollisionGroup& group);
+  void RemoveFromWorld(CollisionGroup& group);
+
+  void QueueSync(CollisionGroup& group);
+  void QueueMember(ColliderProxy& proxy);
+  void SyncGroup(CollisionGroup& group);
+  void UpdateMember(CollisionGroup& body, ColliderProxy& proxy);
+  void UpdateLone(CollisionGroup& group);
+  bool EnsureShape(ColliderProxy& proxy, Vec3 scale);
+
+  void TestGroups(CollisionGroup& a, CollisionGroup& b, std::vector<uint64_t>& began);
+  void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq,
+               std::vector<uint64_t>& began);
+  void ExpireTouches(CollisionGroup& group);
+  void EraseTouches(CollisionGroup& group);
+  void NoteStale(uint32_t groupId);
+  void DropStale(CollisionGroup& group);
+
+  std::unique_ptr<State> s;
+};
+
+}  // namespace engine

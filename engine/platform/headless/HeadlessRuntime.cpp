@@ -1,0 +1,46 @@
+#include "engine/platform/headless/HeadlessRuntime.h"
+
+#include "engine/audio/HeadlessAudio.h"
+#include "engine/device/HeadlessDevice.h"
+#include "engine/sdk/RecordingAnalytics.h"
+
+namespace engine {
+
+RuntimeBackends HeadlessRuntime::MakeBackends(const HeadlessConfig& config, HeadlessDevice*& device,
+                                              HeadlessAudio*& audio, RecordingAnalytics*& analytics) {
+  RuntimeBackends b;
+  auto d = std::make_unique<HeadlessDevice>(config.dataDir, config.screenWidth, config.screenHeight);
+  auto a = std::make_unique<HeadlessAudio>(Runtime::Clips());
+  auto an = std::make_unique<RecordingAnalytics>();
+  device = d.get();
+  audio = a.get();
+  analytics = an.get();
+  b.device = std::move(d);
+  b.audio = std::move(a);
+  b.analytics = std::move(an);
+  return b;
+}
+
+HeadlessRuntime::HeadlessRuntime(const HeadlessConfig& config)
+    : runtime({config.contentRoots, config.dataDir, config.screenWidth, config.screenHeight},
+              MakeBackends(config, device, audio, analytics)) {}
+
+void HeadlessRuntime::Frames(int count) {
+  for (int i = 0; i < count; ++i) runtime.engine.Frame(kFrameTime);
+}
+
+nlohmann::json HeadlessRuntime::TakeEventsJson() {
+  nlohmann::json out = {{"device", nlohmann::json::array()}, {"audio", nlohmann::json::array()},
+                        {"analytics", nlohmann::json::array()}};
+  for (const DeviceEvent& e : device->TakeEvents()) {
+    nlohmann::json j = {{"kind", e.kind}};
+    if (!e.text.empty()) j["text"] = e.text;
+    else j["value"] = e.value;
+    out["device"].push_back(j);
+  }
+  for (const AudioEvent& e : audio->TakeEvents()) out["audio"].push_back(nlohmann::json::parse(e.ToJson()));
+  for (const AnalyticsEvent& e : analytics->TakeEvents()) out["analytics"].push_back({{"event", e.name}, {"params", e.params}});
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// The engine with recording backends: no window, no sound, no network, time
+// only as the caller steps it. Tests, the scenario driver and the autoplay bot
+// run the game this way and read back what it asked of the platform.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/runtime/Runtime.h"
+
+namespace engine {
+
+class HeadlessAudio;
+class HeadlessDevice;
+class RecordingAnalytics;
+
+struct HeadlessConfig {
+  std::vector<std::filesystem::path> contentRoots;
+  /// Saved state and analytics live here; empty keeps saved state in memory.
+  std::filesystem::path dataDir;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+};
+
+class HeadlessRuntime {
+ public:
+  static constexpr float kFrameTime = 1.f / 60.f;
+
+  explicit HeadlessRuntime(const HeadlessConfig& config);
+
+  /// Runs `count` frames of 1/60 s.
+  void Frames(int count);
+
+  Runtime& GetRuntime() { return runtime; }
+  Engine& GetEngine() { return runtime.engine; }
+  InputState& Input() { return runtime.input; }
+  HeadlessDevice& Device() { return *device; }
+  HeadlessAudio& Audio() { return *audio; }
+  RecordingAnalytics& Analytics() { return *analytics; }
+
+  /// The platform requests recorded since the last call, as JSON
+  /// {"device": [...], "audio": [...], "analytics": [...]}, and clears them.
+  nlohmann::json TakeEventsJson();
+
+ private:
+  static RuntimeBackends MakeBackends(const HeadlessConfig& config, HeadlessDevice*& device,
+                                      HeadlessAudio*& audio, RecordingAnalytics*& analytics);
+  HeadlessDevice* device = nullptr;
+  HeadlessAudio* audio = nullptr;
+  RecordingAnalytics* analytics = nullptr;
+  Runtime runtime;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#include "engine/platform/runtime/Runtime.h"
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/ClipLibrary.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/device/Device.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/render/components/EffectsSystem.h"
+#include "engine/sdk/Analytics.h"
+#include "engine/tween/TweenSystem.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kPrefsFile = "prefs.txt";
+}
+
+const ClipLibrary& Runtime::Clips() {
+  static const ClipLibrary clips = ClipLibrary::Standard();
+  return clips;
+}
+
+void RegisterEngineTypes() {
+  RegisterPhysicsTypes();
+  RegisterUiTypes();
+  RegisterRenderComponentTypes();
+  RegisterType<AudioSource>();
+}
+
+Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
+    : input(config.screenWidth, config.screenHeight),
+      device(std::move(backends.device)),
+      audio(std::move(backends.audio)),
+      analytics(std::move(backends.analytics)) {
+  RegisterEngineTypes();
+  if (audio) audio->SetErrorSink([](const std::string& message) { Log::Error(message); });
+  prefs = config.dataDir.empty() ? std::make_unique<PrefStore>()
+                                 : std::make_unique<PrefStore>(config.dataDir / kPrefsFile);
+  content = std::make_unique<ContentLibrary>(config.contentRoots);
+  engine.input = &input;
+  engine.prefs = prefs.get();
+  engine.templates = content.get();
+  engine.content = content.get();
+  engine.device = device.get();
+  engine.audio = audio.get();
+  engine.analytics = analytics.get();
+
+  // Systems run in the order added: input first, then UI (button presses),
+  // physics in fixed steps, then the animation phase.
+  engine.AddSystem(inputPhase);
+  ui = std::make_unique<UiSystem>(engine, input);
+  physics = std::make_unique<PhysicsWorld>(engine);
+  tweens = std::make_unique<TweenSystem>(engine);
+  effects = std::make_unique<EffectsSystem>(engine);
+}
+
+Runtime::~Runtime() {
+  // Objects go first, with their OnDisable/OnDestroy, while the systems they
+  // talk to still exist; a normal shutdown then flushes the saved state.
+  engine.scenes.UnloadAll();
+  effects.reset();
+  tweens.reset();
+  physics.reset();
+  ui.reset();
+  engine.RemoveSystem(inputPhase);
+  if (prefs) prefs->Flush();
+}
+
+std::vector<std::string> Runtime::ValidateContent() { return content->Validate(); }
+
+bool Runtime::LoadScene(int number) {
+  engine.scenes.LoadScene(number);
+  return engine.scenes.ApplyPendingLoad();
+}
+
+}  // namespace engine

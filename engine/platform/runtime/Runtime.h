@@ -1,0 +1,85 @@
+#pragma once
+// One running engine with all its modules: input, saved state, physics,
+// content, tweens, UI, visual effects, and the device, audio and analytics
+// backends given by the caller (recording ones headless, real ones in a
+// window). Tests, the driver and the game all start here.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/FrameSystem.h"
+#include "engine/input/InputState.h"
+
+namespace engine {
+
+class Analytics;
+class AudioBackend;
+class ClipLibrary;
+class ContentLibrary;
+class Device;
+class EffectsSystem;
+class PhysicsWorld;
+class PrefStore;
+class TweenSystem;
+class UiSystem;
+
+struct RuntimeConfig {
+  /// content/ first, then overlays; later folders replace files of the same name.
+  std::vector<std::filesystem::path> contentRoots;
+  /// Where the preference file lives; empty keeps saved state in memory only.
+  std::filesystem::path dataDir;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+};
+
+struct RuntimeBackends {
+  std::unique_ptr<Device> device;
+  std::unique_ptr<AudioBackend> audio;
+  std::unique_ptr<Analytics> analytics;
+};
+
+class Runtime {
+ public:
+  /// The synthesised clips every audio backend plays; made once per process.
+  static const ClipLibrary& Clips();
+
+  Runtime(const RuntimeConfig& config, RuntimeBackends backends);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+
+  /// Checks every content file; returns the errors ("file: object/path: message").
+  std::vector<std::string> ValidateContent();
+  /// Loads scene `number` now, as a scene load at the end of a frame would.
+  bool LoadScene(int number);
+
+  Engine engine;
+  InputState input;
+  std::unique_ptr<PrefStore> prefs;
+  std::unique_ptr<ContentLibrary> content;
+  std::unique_ptr<Device> device;
+  std::unique_ptr<AudioBackend> audio;
+  std::unique_ptr<Analytics> analytics;
+
+ private:
+  /// Applies queued input as the frame's first step.
+  struct InputPhase : FrameSystem {
+    explicit InputPhase(InputState& in) : input(in) {}
+    void ApplyInput() override { input.ApplyEvents(); }
+    InputState& input;
+  };
+  InputPhase inputPhase{input};
+
+ public:
+  std::unique_ptr<UiSystem> ui;
+  std::unique_ptr<PhysicsWorld> physics;
+  std::unique_ptr<TweenSystem> tweens;
+  std::unique_ptr<EffectsSystem> effects;
+};
+
+/// Registers the component types of every engine module.
+void RegisterEngineTypes();
+
+}  // namespace engine

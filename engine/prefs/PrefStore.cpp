@@ -1,0 +1,306 @@
+#include "engine/prefs/PrefStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kHeader = "sundae-prefs 1";
+constexpr std::string_view kEnd = "end ";
+// Preferences are a handful of integers; anything this large is not ours.
+constexpr std::uintmax_t kMaxFileSize = 16u << 20;
+
+std::uint64_t Fnv1a64(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+void AppendEscaped(std::string& out, std::string_view key) {
+  for (char c : key) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+bool Unescape(std::string_view in, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    if (c == '\r') return false;  // always written escaped
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == in.size()) return false;
+    switch (in[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+template <class T>
+bool ParseWhole(std::string_view s, T& value, int base = 10) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::filesystem::path TempPath(const std::filesystem::path& file) {
+  std::filesystem::path tmp = file;
+  tmp += ".tmp";
+  return tmp;
+}
+
+}  // namespace
+
+PrefStore::PrefStore() = default;
+
+PrefStore::PrefStore(std::filesystem::path file_) : file(std::move(file_)) { Load(); }
+
+PrefStore::~PrefStore() {
+  if (dirty) Flush();
+}
+
+bool PrefStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+
+std::int32_t PrefStore::GetInt(std::string_view key) const {
+  auto it = values.find(key);
+  return it == values.end() ? 0 : it->second;
+}
+
+void PrefStore::SetInt(std::string_view key, std::int32_t value) {
+  auto it = values.find(key);
+  if (it == values.end()) {
+    values.emplace(std::string(key), value);
+  } else if (it->second != value) {
+    it->second = value;
+  } else {
+    return;  // an unchanged value needs no file write
+  }
+  dirty = true;
+}
+
+std::vector<std::string> PrefStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(values.size());
+  for (const auto& [key, value] : values) keys.push_back(key);
+  return keys;
+}
+
+std::string PrefStore::Serialize(const std::map<std::string, std::int32_t, std::less<>>& values) {
+  std::string text;
+  text += kHeader;
+  text += '\n';
+  for (const auto& [key, value] : values) {
+    AppendEscaped(text, key);
+    text += '\t';
+    text += std::to_string(value);
+    text += '\n';
+  }
+  char end[64];
+  std::snprintf(end, sizeof end, "end %zu %016llx\n", values.size(),
+                static_cast<unsigned long long>(Fnv1a64(text)));
+  text += end;
+  return text;
+}
+
+std::optional<std::map<std::string, std::int32_t, std::less<>>> PrefStore::Parse(
+    std::string_view text, std::string& problem) {
+  auto fail = [&](std::string why) {
+    problem = std::move(why);
+    return std::nullopt;
+  };
+  if (text.empty()) return fail("empty file");
+  std::size_t headerEnd = text.find('\n');
+  if (headerEnd == std::string_view::npos && kHeader.starts_with(text)) {
+    return fail("truncated (in the header)");
+  }
+  if (text.substr(0, headerEnd) != kHeader) return fail("not a preference file (bad header)");
+  if (text.back() != '\n') return fail("truncated (no end line)");
+
+  // The terminator is the last line; everything before it is what it checks.
+  std::size_t endStart = text.rfind('\n', text.size() - 2) + 1;
+  if (endStart <= headerEnd) return fail("truncated (no end line)");
+  std::string_view endLine = text.substr(endStart, text.size() - 1 - endStart);
+  if (endLine.substr(0, kEnd.size()) != kEnd) return fail("truncated (no end line)");
+  endLine.remove_prefix(kEnd.size());
+  std::size_t space = endLine.find(' ');
+  std::size_t count = 0;
+  std::uint64_t checksum = 0;
+  if (space == std::string_view::npos || !ParseWhole(endLine.substr(0, space), count) ||
+      endLine.size() - space - 1 != 16 || !ParseWhole(endLine.substr(space + 1), checksum, 16)) {
+    return fail("bad end line");
+  }
+  if (Fnv1a64(text.substr(0, endStart)) != checksum) return fail("checksum mismatch");
+
+  std::map<std::string, std::int32_t, std::less<>> values;
+  std::string_view body = text.substr(headerEnd + 1, endStart - headerEnd - 1);
+  int lineNo = 1;
+  std::string key;
+  while (!body.empty()) {
+    ++lineNo;
+    std::size_t nl = body.find('\n');
+    std::string_view line = body.substr(0, nl);
+    body.remove_prefix(nl + 1);
+    std::size_t tab = line.find('\t');
+    std::int32_t value = 0;
+    if (tab == std::string_view::npos || !Unescape(line.substr(0, tab), key) ||
+        !ParseWhole(line.substr(tab + 1), value)) {
+      return fail("line " + std::to_string(lineNo) + ": bad entry");
+    }
+    if (!values.emplace(key, value).second) {
+      return fail("line " + std::to_string(lineNo) + ": duplicate key");
+    }
+  }
+  if (values.size() != count) return fail("entry count does not match end line");
+  return values;
+}
+
+void PrefStore::Load() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // A temp file that was never renamed is a flush cut short; the real file still stands.
+  fs::remove(TempPath(file), ec);
+
+  fs::file_status status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return;  // fresh install
+  if (ec) return MoveAside("cannot be examined: " + ec.message());
+  if (!fs::is_regular_file(fs::status(file, ec))) return MoveAside("not a regular file");
+  std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return MoveAside("cannot be read: " + ec.message());
+  if (size > kMaxFileSize) return MoveAside("too large (" + std::to_string(size) + " bytes)");
+
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) return MoveAside("cannot be opened");
+  std::ostringstream text;
+  if (size > 0) text << in.rdbuf();
+  if (in.bad()) return MoveAside("cannot be read");
+
+  std::string problem;
+  auto parsed = Parse(text.view(), problem);
+  if (!parsed) return MoveAside(problem);
+  values = std::move(*parsed);
+}
+
+void PrefStore::MoveAside(const std::string& problem) {
+  namespace fs = std::filesystem;
+  values.clear();
+  std::error_code ec;
+  fs::path aside;
+  for (int n = 1;; ++n) {
+    aside = file;
+    aside += ".bad-" + std::to_string(n);
+    fs::file_type type = fs::symlink_status(aside, ec).type();
+    if (type == fs::file_type::not_found) {
+      ec.clear();
+      break;
+    }
+    if (ec) break;  // cannot tell what is there; reported below
+  }
+  if (!ec) fs::rename(file, aside, ec);
+  if (ec) {
+    Log::Error("prefs: ", file.string(), ": ", problem, "; could not be moved aside (",
+               ec.message(), "); starting from defaults");
+    return;
+  }
+  Log::Error("prefs: ", file.string(), ": ", problem, "; kept as ", aside.string(),
+             "; starting from defaults");
+}
+
+bool PrefStore::Flush() {
+  if (file.empty()) {
+    dirty = false;
+    return true;
+  }
+  if (!dirty) return true;
+
+  const std::string text = Serialize(values);
+  const std::filesystem::path tmp = TempPath(file);
+  auto fail = [&](const char* step, int fd) {
+    std::string why = ErrnoText();
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    Log::Error("prefs: cannot save ", file.string(), ": ", step, ": ", why);
+    return false;
+  };
+
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("create temp file", -1);
+  if (!WriteAll(fd, text)) return fail("write", fd);
+  if (::fsync(fd) != 0) return fail("sync", fd);
+  if (::close(fd) != 0) return fail("close", -1);
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("rename", -1);
+
+  // The rename is only durable once the directory entry is on disk too.
+  std::filesystem::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0 || ::fsync(dirFd) != 0) {
+    std::string why = ErrnoText();
+    if (dirFd >= 0) ::close(dirFd);
+    Log::Error("prefs: cannot sync directory of ", file.string(), ": ", why);
+    return false;  // stays dirty: the next flush tries again
+  }
+  ::close(dirFd);
+  dirty = false;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// Scale tweens: grow or shrink an object to a target scale over a time, or punch
+// its scale (a springy wobble that ends exactly where it began). Tweens advance
+// in the frame's animation phase by scaled time, so a paused game (time scale 0)
+// freezes them. A tween holds a Ref to its object and stops when the object is
+// destroyed. It also stops when something else sets the scale meanwhile (the
+// direct write wins). Starting a tween on a transform first finishes the
+// scale tween running there: a punch puts back the scale it started from, a
+// scale-to jumps to its target, so repeated punches never drift.
+// The engine finds it with engine.Find<TweenSystem>().
+
+#include <vector>
+
+#include "engine/core/FrameSystem.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Transform;
+
+class TweenSystem final : public FrameSystem {
+ public:
+  /// Joins the engine's frame (animation phase) and registers itself for Find.
+  explicit TweenSystem(Engine& engine);
+  ~TweenSystem() override;
+  TweenSystem(const TweenSystem&) = delete;
+
+  /// Moves the local scale from where it is now to `target` over `duration`
+  /// seconds, easing out; ends exactly at `target`. A duration ≤ 0 sets it at once.
+  void ScaleTo(Transform& transform, Vec3 target, float duration);
+  /// Wobbles the local scale around where it is now: a damped oscillation of
+  /// `punch` in size, `vibrato` swings over `duration` seconds, that swings back
+  /// past the start by `elasticity` (0..1) of each swing, and ends exactly at the
+  /// starting scale.
+  void PunchScale(Transform& transform, Vec3 punch, float duration, int vibrato = 10,
+                  float elasticity = 1.f);
+
+  /// Stops the transform's scale tween; with `complete`, first puts it at its end.
+  void Kill(Transform& transform, bool complete = false);
+  /// A scale tween is running on the transform.
+  bool IsTweening(const Transform& transform) const;
+  /// Running tweens.
+  size_t Count() const { return tweens.size(); }
+
+  void Advance(const Clock& clock) override;
+
+ private:
+  struct Tween {
+    enum class Kind { ScaleTo, Punch };
+    Kind kind = Kind::ScaleTo;
+    Ref<GameObject> target;
+    Vec3 from, to;  // ScaleTo: start and target; Punch: start scale and punch
+    float duration = 0;
+    float elapsed = 0;
+    int vibrato = 10;
+    float elasticity = 1;
+    Vec3 written;  // the scale this tween wrote last
+    Vec3 ValueAt(float time) const;
+    Vec3 EndValue() const { return kind == Kind::ScaleTo ? to : from; }
+  };
+
+  /// Adds a tween; the caller has finished the one running on the transform.
+  void Start(Transform& transform, Tween tween);
+
+  Engine& engine;
+  std::vector<Tween> tweens;
+};
+
+}  // namespace engine

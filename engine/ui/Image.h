@@ -1,0 +1,32 @@
+#pragma once
+// A coloured rect, optionally showing a named sprite, filling its object's
+// RectTransform rect. `fillAmount` (0..1) shows that part of it, cut as
+// `fillMethod` says: "horizontal" (from the left), "vertical" (from the bottom)
+// or "radial" (clockwise from the top). Images block the pointer over UI unless
+// `raycastTarget` is cleared.
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace engine {
+
+class Image : public Component {
+  ENGINE_COMPONENT(Image)
+ public:
+  Color color{1, 1, 1, 1};
+  float fillAmount = 1;
+  std::string fillMethod = "horizontal";
+  std::string sprite;
+  bool raycastTarget = true;
+
+  static void Reflect(TypeBuilder<Image>& t);
+
+  /// The fill method as an enum; an unknown name reads as horizontal.
+  FillMethod Fill() const;
+  /// Parses a fill method name; false for an unknown one.
+  static bool ParseFillMethod(std::string_view name, FillMethod& out);
+};
+
+}  // namespace engine

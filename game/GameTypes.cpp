@@ -1,0 +1,31 @@
+#include "game/GameTypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "game/level/ClaimMoney.h"
+#include "game/level/GameplayManager.h"
+#include "game/level/LevelManager.h"
+#include "game/level/ScoreBlockAnimation.h"
+#include "game/run/CameraFollowPlayer.h"
+#include "game/run/CollisionDetection.h"
+#include "game/run/StackController.h"
+#include "game/screens/SoundManager.h"
+#include "game/screens/UIManager.h"
+#include "game/services/AdsManager.h"
+
+namespace game {
+
+void RegisterGameTypes() {
+  using engine::RegisterType;
+  RegisterType<StackController>();
+  RegisterType<CollisionDetection>();
+  RegisterType<CameraFollowPlayer>();
+  RegisterType<LevelManager>();
+  RegisterType<ScoreBlockAnimation>();
+  RegisterType<ClaimMoney>();
+  RegisterType<GameplayManager>();
+  RegisterType<UIManager>();
+  RegisterType<SoundManager>();
+  RegisterType<AdsManager>();
+}
+
+}  // namespace game

@@ -1,0 +1,81 @@
+#include "game/screens/SoundManager.h"
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/level/PrefKeys.h"
+#include "game/run/Tags.h"
+
+namespace game {
+
+void SoundManager::Reflect(engine::TypeBuilder<SoundManager>& t) {
+  t.FIELD(thisAudio).FIELD(bg_Audio).FIELD(soundOn).FIELD(vibrationOn).FIELD(stack_sfx).FIELD(cream_drop)
+      .FIELD(toppings_drop).FIELD(sprinkles).FIELD(obstacle_hit).FIELD(lid_cap).FIELD(buttonClick)
+      .FIELD(popup).FIELD(levelClear).FIELD(moneyClaim).FIELD(fireworkSingle).FIELD(fireworkMultiple)
+      .FIELD(highScore).FIELD(achievement);
+  t.Instance(&Instance);
+  t.METHOD(CheckSoundAndVibration).METHOD(ToggleSound).METHOD(ToggleVibration).METHOD(PlayButtonClick)
+      .METHOD(PlayStackSfx).METHOD(PlayIcecreamDrop).METHOD(PlayToppingsDrop).METHOD(PlaySprinklesDrop)
+      .METHOD(PlayObstacleHit).METHOD(PlayLidCap).METHOD(PlayPopup).METHOD(PlayMoneyClaim)
+      .METHOD(PlayFireworkMultiple).METHOD(PlayHighScore).METHOD(PlayFireworkSingle)
+      .METHOD(PlayLevelClear).METHOD(PlayAchievement).METHOD(PlayBgAudio).METHOD(PauseBgAudio);
+}
+
+void SoundManager::Start() {
+  Instance = this;
+  thisAudio = GetGameObject().GetComponent<engine::AudioSource>();
+}
+
+void SoundManager::Play(const std::string& clip) {
+  if (engine::AudioSource* source = thisAudio.Get()) source->PlayOneShot(clip);
+}
+
+void SoundManager::CheckSoundAndVibration() {
+  engine::Engine& e = GetEngine();
+  int sound = e.prefs->GetInt(PrefKeys::kSound);
+  if (sound == 1 || sound == 0) {
+    if (e.audio) e.audio->SetGlobalVolume(static_cast<float>(sound));
+    if (soundOn) soundOn->SetActive(sound == 1);
+  }
+  int vibration = e.prefs->GetInt(PrefKeys::kVibration);
+  if ((vibration == 1 || vibration == 0) && vibrationOn) vibrationOn->SetActive(vibration == 1);
+}
+
+void SoundManager::ToggleSound() {
+  engine::Engine& e = GetEngine();
+  int sound = e.prefs->GetInt(PrefKeys::kSound);
+  if (sound == 0) {
+    e.prefs->SetInt(PrefKeys::kSound, 1);
+    if (e.audio) e.audio->SetGlobalVolume(1);
+    if (soundOn) soundOn->SetActive(true);
+    PlayButtonClick();
+  } else if (sound == 1) {
+    e.prefs->SetInt(PrefKeys::kSound, 0);
+    if (e.audio) e.audio->SetGlobalVolume(0);
+    if (soundOn) soundOn->SetActive(false);
+  }
+  e.prefs->Flush();
+}
+
+void SoundManager::ToggleVibration() {
+  engine::PrefStore& prefs = *GetEngine().prefs;
+  int vibration = prefs.GetInt(PrefKeys::kVibration);
+  if (vibration == 0) {
+    prefs.SetInt(PrefKeys::kVibration, 1);
+    if (vibrationOn) vibrationOn->SetActive(true);
+  } else if (vibration == 1) {
+    prefs.SetInt(PrefKeys::kVibration, 0);
+    if (vibrationOn) vibrationOn->SetActive(false);
+  }
+  PlayButtonClick();
+}
+
+void SoundManager::MuteAudience(bool mute) {
+  engine::GameObject* group = GetEngine().scenes.FindWithTag(Tags::kAudienceGroup);
+  bg_Audio = group ? group->GetComponent<engine::AudioSource>() : nullptr;
+  if (engine::AudioSource* source = bg_Audio.Get()) source->SetMute(mute);
+}
+
+}  // namespace game

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace physicstest {
+namespace {
+
+using Events = std::vector<std::string>;
+
+TEST_F(PhysicsTest, PairEntersOnceWhileItKeepsOverlappingAndAgainAfterParting) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Box(holder);
+  Listen(holder);
+  GameObject& gate = Make("Gate", {0, 0, 0.5f});
+  Box(gate, {3, 2, 1}, true);
+  Listen(gate);
+
+  Frames(60);
+  EXPECT_EQ(Take(), (Events{"Holder trigger Gate", "Gate trigger Holder"}));
+
+  holder.GetTransform().SetPosition({0, 0, 10});
+  Frames(5);
+  EXPECT_TRUE(Take().empty());
+  holder.GetTransform().SetPosition({0, 0, 0});
+  Frames(5);
+  EXPECT_EQ(Take(), (Events{"Holder trigger Gate", "Gate trigger Holder"}));
+}
+
+enum class Toggle { Collider, ColliderObject, BodyObject };
+
+class ToggleTest : public PhysicsTest, public ::testing::WithParamInterface<Toggle> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ToggleTest,
+                         ::testing::Values(Toggle::Collider, Toggle::ColliderObject, Toggle::BodyObject),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Toggle::Collider: return "Collider";
+                             case Toggle::ColliderObject: return "ColliderObject";
+                             case Toggle::BodyObject: return "BodyObject";
+                           }
+                           return "";
+                         });
+
+// The collider sits on a child of the body, so switching the body's object
+// off takes the collider with it.
+TEST_P(ToggleTest, SwitchingOffAndOnGivesAFreshEnter) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  GameObject& cone = Make("Cone", {0, 0, 0}, &holder);
+  BoxCollider& box = Box(cone);
+  GameObject& gate = Make("Gate", {0, 0, 0});
+  Box(gate, {1, 1, 1}, true);
+  Listen(gate);
+  auto set = [&](bool on) {
+    switch (GetParam()) {
+      case Toggle::Collider: box.SetEnabled(on); break;
+      case Toggle::ColliderObject: cone.SetActive(on); break;
+      case Toggle::BodyObject: holder.SetActive(on); break;
+    }
+  };
+
+  Frames(10);
+  EXPECT_EQ(Take(), (Events{"Gate trigger Cone"}));
+  set(false);
+  Frames(10);
+  EXPECT_TRUE(Take().empty());
+  set(true);
+  Frames(10);
+  EXPECT_EQ(Take(), (Events{"Gate trigger Cone"}));
+}
+
+TEST_F(PhysicsTest, ColliderPairsWithoutABodyNeverReport) {
+  GameObject& a = Make("A", {0, 0, 0});
+  Box(a);
+  Listen(a);
+  GameObject& b = Make("B", {0.5f, 0, 0});
+  Box(b, {1, 1, 1}, true);
+  Listen(b);
+  Frames(20);
+  EXPECT_TRUE(Take().empty());
+
+  // The same overlap reports as soon as one side is a body.
+  Body(a);
+  Frames(5);
+  EXPECT_EQ(Take(), (Events{"A trigger B", "B trigger A"}));
+}
+
+struct KindCase {
+  const char* name;
+  bool triggerA, triggerB, bodyB;
+  const char* kind;
+};
+
+class KindTest : public PhysicsTest, public ::testing::WithParamInterface<KindCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KindTest,
+                         ::testing::Values(KindCase{"SolidSolid", false, false, false, "collision"},
+                                           KindCase{"TriggerSolid", true, false, false, "trigger"},
+                                           KindCase{"SolidTrigger", false, true, false, "trigger"},
+                                           KindCase{"TriggerTrigger", true, true, false, "trigger"},
+                                           KindCase{"TwoSolidBodies", false, false, true, "collision"},
+                                           KindCase{"TwoBodiesOneTrigger", false, true, true, "trigger"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(KindTest, EitherSideATriggerMakesATriggerEnter) {
+  const KindCase& c = GetParam();
+  GameObject& a = Make("A", {0, 0, 0});
+  Body(a, false).useGravity = false;
+  Box(a, {1, 1, 1}, c.triggerA);
+  Listen(a);
+  GameObject& b = Make("B", {0, 0.9f, 0});
+  if (c.bodyB) Body(b);
+  Box(b, {1, 1, 1}, c.triggerB);
+  Listen(b);
+  Frames(10);
+  const std::string kind = c.kind;
+  EXPECT_EQ(Take(), (Events{"A " + kind + " B", "B " + kind + " A"}));
+}
+
+TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndTheBodysObject) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Box(holder);
+  Listen(holder);
+  GameObject& cone = Make("Cone", {0, 0, 3}, &holder);
+  Box(cone);
+  Listen(cone);
+  // Overlaps the holder's own box: colliders of one body never pair.
+  GameObject& inner = Make("Inner", {0, 0, 0.5f}, &holder);
+  Box(inner);
+  Listen(inner);
+  GameObject& gate = Make("Gate", {0, 0, 3});
+  Box(gate, {1, 1, 1}, true);
+  Listen(gate);
+
+  Frames(10);
+  EXPECT_EQ(Take(), (Events{"Cone trigger Gate", "Holder trigger Gate", "Gate trigger Cone"}));
+}
+
+TEST_F(PhysicsTest, ConeStackedOnAMovingBodyReportsWhenItReachesATrigger) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Box(holder, {0.8f, 1, 0.8f});
+  holder.AddComponent<Mover>()->velocity = {0, 0, 10};
+  ContactProbe& stacker = Listen(holder);
+  // Like the stack: a touched cone joins the holder one unit ahead of it.
+  stacker.onEnter = [&](GameObject& other) {
+    if (other.name != "Cone") return;
+    other.GetTransform().SetParent(&holder.GetTransform(), true);
+    other.GetTransform().SetLocalPosition({0, 0, 1});
+  };
+  GameObject& cone = Make("Cone", {0, 0, 3});
+  Box(cone, {0.5f, 0.7f, 0.5f});
+  Listen(cone);
+  GameObject& gate = Make("Gate", {0, 0, 8});
+  Box(gate, {3, 2, 1}, true);
+  Listen(gate);
+
+  Frames(30);  // 0.5 s: the holder is at z 5, the stacked cone at 6
+  EXPECT_EQ(Take(), (Events{"Holder collision Cone", "Cone collision Holder"}));
+  Frames(18);  // 0.8 s: the cone (z 9) is in the gate, the holder (z 8) just reaches it
+  Events got = Take();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ((Events{got[0], got[1], got[2]}),
+            (Events{"Cone trigger Gate", "Holder trigger Gate", "Gate trigger Cone"}));
+  Frames(30);
+  for (const std::string& e : Take()) EXPECT_TRUE(e.find("Cone") == std::string::npos) << e;
+}
+
+TEST_F(PhysicsTest, ColliderLeavingABodyStopsReportingAgainstLoneColliders) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  GameObject& cone = Make("Cone", {0, 0, 0}, &holder);
+  Box(cone);
+  GameObject& gate = Make("Gate", {0, 0, 0});
+  Box(gate, {1, 1, 1}, true);
+  Listen(gate);
+  Frames(5);
+  EXPECT_EQ(Take(), (Events{"Gate trigger Cone"}));
+
+  cone.GetTransform().SetParent(nullptr, true);
+  cone.GetTransform().SetPosition({0, 0, 10});
+  Frames(5);
+  cone.GetTransform().SetPosition({0, 0, 0});
+  Frames(5);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PhysicsTest, BodyAddedToAChildTakesItsCollidersFromTheOuterBody) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Listen(holder);
+  GameObject& cone = Make("Cone", {0, 0, 0}, &holder);
+  Box(cone);
+  GameObject& gate = Make("Gate", {0, 0, 10});
+  Box(gate, {1, 1, 1}, true);
+  Frames(2);
+
+  Rigidbody& own = Body(cone, false);
+  own.useGravity = false;
+  own.velocity = {0, 0, 10};
+  Frames(70);  // the cone flies into the gate; the holder stays
+  EXPECT_TRUE(Take().empty()) << "the cone's contacts are its own body's now";
+  EXPECT_EQ(own.GetGameObject().GetComponent<BoxCollider>()->AttachedRigidbody(), &own);
+
+  engine.Destroy(&own);
+  cone.GetTransform().SetLocalPosition({0, 0, 0});
+  Frames(2);
+  gate.GetTransform().SetPosition({0, 0, 0});
+  Frames(2);
+  EXPECT_EQ(Take(), (Events{"Holder trigger Gate"}));
+}
+
+enum class Removal { Deactivate, Destroy };
+
+class CallbackRemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, CallbackRemovalTest, ::testing::Values(Removal::Deactivate, Removal::Destroy),
+                         [](const auto& info) { return info.param == Removal::Destroy ? "Destroy" : "Deactivate"; });
+
+// Callbacks are collected for the whole step and then sent; one that removes
+// an object stops every later callback that involves it, and nothing else.
+TEST_P(CallbackRemovalTest, RemovedColliderGetsNoFurtherCallbacks) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Box(holder, {3, 1, 1});
+  ContactProbe& first = Listen(holder);
+  Listen(holder);  // a second component on the same object
+  GameObject& gem = Make("Gem", {-1, 0, 0});
+  Box(gem, {1, 1, 1}, true);
+  Listen(gem);
+  GameObject& coin = Make("Coin", {1, 0, 0});
+  Box(coin, {1, 1, 1}, true);
+  Listen(coin);
+  first.onEnter = [&](GameObject& other) {
+    if (other.name != "Gem") return;
+    if (GetParam() == Removal::Destroy) {
+      engine.Destroy(&other);
+    } else {
+      other.SetActive(false);
+    }
+  };
+
+  Frames(3);
+  EXPECT_EQ(Take(), (Events{"Holder trigger Gem", "Holder trigger Coin", "Holder trigger Coin",
+                            "Coin trigger Holder"}));
+}
+
+// Cost is what moves: an idle scene syncs and tests nothing, and moving a body
+// that carries many colliders syncs it once.
+TEST_F(PhysicsTest, OnlyWhatMovesIsSyncedAndTested) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  for (int i = 0; i < 500; ++i) Box(Make("Cone", {0, 0, 0.62f * static_cast<float>(i)}, &holder), {0.5f, 0.7f, 0.5f});
+  for (int i = 0; i < 500; ++i) Box(Make("Machine", {10, 0, 5.f * static_cast<float>(i)}), {3, 2, 1}, true);
+  Steps(3);
+
+  Steps(3);
+  PhysicsWorld::Stats idle = world.GetStats();
+  EXPECT_EQ(idle.colliders, 1000u);
+  EXPECT_EQ(idle.groupsSynced, 0u);
+  EXPECT_EQ(idle.shapeTests, 0u);
+
+  holder.GetTransform().SetPosition({0, 0, 1});
+  Steps(1);
+  PhysicsWorld::Stats moved = world.GetStats();
+  EXPECT_EQ(moved.groupsSynced, 1u);
+  EXPECT_EQ(moved.shapeTests, 0u);
+  EXPECT_EQ(moved.touchingPairs, 0u);
+
+  // Next to the machines: only the cones near each machine are tested.
+  holder.GetTransform().SetPosition({10, 0, 0});
+  Steps(1);
+  PhysicsWorld::Stats near = world.GetStats();
+  EXPECT_EQ(near.groupsSynced, 1u);
+  EXPECT_GT(near.touchingPairs, 0u);
+  EXPECT_LT(near.shapeTests, 5 * near.touchingPairs);
+}
+
+}  // namespace
+}  // namespace physicstest
