@@ -121,7 +121,8 @@ void Lifecycle::FinishBuild(const std::vector<GameObject*>& roots) {
   if (!on.empty()) Activate(on);
 }
 
-void Lifecycle::AbortBuild(GameObject& root) { DeleteSubtree(root); }
+void Lifecycle::AbortBuild(GameObject& root) { DeleteSubtrees({&root}, false); }
+void Lifecycle::AbortBuild(const std::vector<GameObject*>& roots) { DeleteSubtrees(roots, false); }
 
 void Lifecycle::Destroy(GameObject& go) {
   if (go.IsDestroyed()) return;
@@ -176,28 +177,42 @@ void Lifecycle::RunStarts() {
   pendingStarts.clear();
 }
 
-void Lifecycle::DeleteSubtree(GameObject& go) {
-  std::vector<GameObject*> subtree{&go};
-  for (size_t i = 0; i < subtree.size(); ++i)
-    for (Transform* c : subtree[i]->GetTransform().Children()) subtree.push_back(&c->GetGameObject());
-  // Only this subtree's entries: others destroyed this frame keep their place
-  // until the flush, so a walk in progress (a failed Instantiate in Update) is
-  // not shifted under its feet.
-  std::unordered_set<const GameObject*> doomed(subtree.begin(), subtree.end());
-  auto drop = [&](std::vector<Component*>& list) {
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](Component* c) { return doomed.count(&c->GetGameObject()) != 0; }),
-               list.end());
-  };
-  for (GameObject* g : subtree) {
-    g->MarkDestroyed();
-    for (auto& c : g->components) c->destroyed = true;
+void Lifecycle::DeleteSubtrees(const std::vector<GameObject*>& roots, bool listsSwept) {
+  std::vector<GameObject*> all;
+  for (GameObject* root : roots) {
+    const size_t first = all.size();
+    all.push_back(root);
+    for (size_t i = first; i < all.size(); ++i)
+      for (Transform* c : all[i]->GetTransform().Children()) all.push_back(&c->GetGameObject());
   }
-  drop(fixedUpdaters);
-  drop(updaters);
-  drop(lateUpdaters);
+  // The flush has already swept what it destroyed from the walked lists; only
+  // something that joined the subtree since (a re-parented child, a component
+  // added late) still needs the scan.
+  bool scan = !listsSwept;
+  for (GameObject* g : all) {
+    scan = scan || !g->IsDestroyed();
+    g->MarkDestroyed();
+    for (auto& c : g->components) {
+      scan = scan || !c->destroyed;
+      c->destroyed = true;
+    }
+  }
+  if (scan) {
+    // Only these subtrees' entries: others destroyed this frame keep their place
+    // until the flush, so a walk in progress (a failed Instantiate in Update) is
+    // not shifted under its feet.
+    std::unordered_set<const GameObject*> doomed(all.begin(), all.end());
+    auto drop = [&](std::vector<Component*>& list) {
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [&](Component* c) { return doomed.count(&c->GetGameObject()) != 0; }),
+                 list.end());
+    };
+    drop(fixedUpdaters);
+    drop(updaters);
+    drop(lateUpdaters);
+  }
   // Children first, so no child outlives its parent's transform.
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
     GameObject* g = *it;
     engine.scenes.TagChanged(*g, g->Tag(), false);
     std::unique_ptr<GameObject> owned = g->scene->Release(*g);
@@ -243,7 +258,7 @@ void Lifecycle::FlushDestroyed() {
       list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
     }
     for (auto& r : objs)
-      if (GameObject* go = r.Get()) DeleteSubtree(*go);
+      if (GameObject* go = r.Get()) DeleteSubtrees({go}, true);
   }
   sweepLists = false;
 }

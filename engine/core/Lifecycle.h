@@ -29,6 +29,8 @@ class Lifecycle {
   void FinishBuild(const std::vector<GameObject*>& roots);
   /// Deletes a subtree built with `constructing` that never went live (a failed load).
   void AbortBuild(GameObject& root);
+  /// The same for several unrelated roots at once (a whole scene).
+  void AbortBuild(const std::vector<GameObject*>& roots);
 
   void Destroy(GameObject& go);
   void Destroy(Component& c);
@@ -49,7 +51,9 @@ class Lifecycle {
   void CollectStateChanges(GameObject& go, bool parentActive, std::vector<GameObject*>& on,
                            std::vector<GameObject*>& off);
   void Run(std::vector<Component*>& list, unsigned mask, void (Component::*fn)());
-  void DeleteSubtree(GameObject& go);
+  /// Deletes the trees under distinct, unrelated roots; `listsSwept` when the
+  /// flush has already taken their components out of the per-frame lists.
+  void DeleteSubtrees(const std::vector<GameObject*>& roots, bool listsSwept);
   void NotifyDestroyed(Component& c);
 
   Engine& engine;

@@ -28,7 +28,7 @@ void SceneManager::UnloadAll() {
 
 void SceneManager::Clear() {
   for (Scene* s : {active.get(), persistent.get()}) {
-    while (!s->Roots().empty()) engine.lifecycle.AbortBuild(*s->Roots().back());
+    engine.lifecycle.AbortBuild(std::vector<GameObject*>(s->Roots()));
   }
   byTag.clear();
 }
@@ -40,7 +40,7 @@ bool SceneManager::ApplyPendingLoad() {
   auto next = std::make_unique<Scene>(engine, number);
   if (!engine.templates || !engine.templates->BuildScene(number, *next)) {
     Log::Error("scene ", number, " could not be built; the current scene stays");
-    while (!next->Roots().empty()) engine.lifecycle.AbortBuild(*next->Roots().back());
+    engine.lifecycle.AbortBuild(std::vector<GameObject*>(next->Roots()));
     return false;
   }
   // The old scene goes: OnDisable now, OnDestroy and deletion in the flush.

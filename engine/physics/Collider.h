@@ -3,6 +3,8 @@
 // active and enabled; each belongs to the nearest Rigidbody up its hierarchy,
 // so a body and its descendants move as one compound. Shapes follow the
 // object's lossy scale; `center` is an offset in the object's local space.
+// Shapes touching at their surfaces count as touching; box corners and edges
+// are rounded by Bullet's small collision margin (at most 0.04).
 //
 // Shape fields are read when the collider is enabled (and when its object's
 // scale changes); after changing them at run time call ShapeChanged().

@@ -461,7 +461,8 @@ void CollisionScene::UpdateLone(CollisionGroup& g) {
   ColliderProxy& p = *g.lone;
   Vec3 scale;
   g.world = ColliderPose(*p.collider, *p.object, scale);
-  if (EnsureShape(p, scale)) g.object.setCollisionShape(p.shape.get());
+  EnsureShape(p, scale);
+  if (g.object.getCollisionShape() != p.shape.get()) g.object.setCollisionShape(p.shape.get());
   g.object.setWorldTransform(g.world);
 }
 

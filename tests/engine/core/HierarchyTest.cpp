@@ -238,6 +238,23 @@ TEST_F(HierarchyTest, DestroyIsDeferredButCallbacksStopAtOnce) {
   EXPECT_EQ(eng->scenes.Active().Objects().size(), 1u);
 }
 
+TEST_F(HierarchyTest, ObjectMovedUnderADestroyedParentGoesWithIt) {
+  Probe* p = MakeProbe("P");
+  Probe* x = MakeProbe("X");
+  Ref<Probe> xr = x;
+  eng->Frame(0.001f);
+  Take();
+  eng->Destroy(&p->GetGameObject());
+  x->GetTransform().SetParent(&p->GetTransform());
+  EXPECT_EQ(Take(), (Lines{"1:P.OnDisable", "1:X.OnDisable"}));
+  eng->Frame(0.001f);
+  EXPECT_FALSE(xr);
+  EXPECT_EQ(Take(), (Lines{"2:P.OnDestroy", "2:X.OnDestroy"}));
+  MakeProbe("Y");
+  eng->Frame(0.001f);  // the per-frame lists hold nothing of the deleted pair
+  EXPECT_EQ(Take(), (Lines{"2:Y.Awake", "2:Y.OnEnable", "3:Y.Start", "3:Y.Update", "3:Y.LateUpdate"}));
+}
+
 class InstantiateTest : public HierarchyTest {
  protected:
   void SetUp() override {

@@ -45,7 +45,9 @@ TEST_P(MotionTest, BodyMovesByGravityAndVelocityOnly) {
   EXPECT_NEAR(p.x, expected.x, 1e-3f);
   EXPECT_NEAR(p.y, expected.y, 1e-3f);
   EXPECT_NEAR(p.z, expected.z, 1e-3f);
-  if (c.useGravity && !c.kinematic && !c.freezeY) EXPECT_NEAR(body.velocity.y, Rigidbody::kGravity * dt * n, 1e-3f);
+  if (c.useGravity && !c.kinematic && !c.freezeY) {
+    EXPECT_NEAR(body.velocity.y, Rigidbody::kGravity * dt * static_cast<float>(n), 1e-3f);
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ Names NamesOf(const std::vector<Collider*>& found) {
 TEST_F(PhysicsTest, OverlapSphereFindsWhatIsInsideAndNothingOutside) {
   Box(Make("Inside", {0.5f, 0, 0}));
   Box(Make("Touching", {1.45f, 0, 0}));  // face at 0.95, inside the radius-1 sphere
-  Box(Make("Corner", {1.2f, 1.2f, 0}));  // corner at (0.7, 0.7): 0.99 from the centre
+  Box(Make("Corner", {1.1f, 1.1f, 0}));  // corner at (0.6, 0.6): 0.85 from the centre
   Box(Make("Outside", {1.6f, 0, 0}));    // face at 1.1
   Box(Make("BeyondCorner", {1.3f, 1.3f, 0}));  // corner 1.13 away
   GameObject& holder = Make("Holder", {0, 0, -5});
@@ -73,10 +73,12 @@ class MeshColliderTest : public PhysicsTest {
     engine::Log::SetSink({});
   }
   engine::MeshCollider& Mesh(const std::string& name, const std::string& mesh) {
+    // As content builds it: the mesh is named before the collider goes live.
     GameObject& go = Make(name, {0, 0, 0});
+    go.SetActive(false);
     auto* c = go.AddComponent<engine::MeshCollider>();
     c->mesh = mesh;
-    c->ShapeChanged();
+    go.SetActive(true);
     return *c;
   }
 };
@@ -101,8 +103,8 @@ TEST_F(MeshColliderTest, UnknownMeshIsAUnitBoxLoggedOnce) {
   Mesh("A", "Missing");
   Mesh("B", "Missing");
   Frames(2);
-  EXPECT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings.empty() ? std::string() : warnings[0], "");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Missing"), std::string::npos) << warnings[0];
   EXPECT_EQ(NamesOf(world.OverlapSphere({-0.45f, 0.45f, 0}, 0.01f)), (Names{"A", "B"}));
   EXPECT_TRUE(world.OverlapSphere({-0.6f, 0, 0}, 0.05f).empty());
 }

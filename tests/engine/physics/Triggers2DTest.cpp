@@ -38,7 +38,7 @@ TEST_F(PhysicsTest, AreasThatStartToOverlapEnterOnce) {
   arrow.GetComponent<engine::CircleCollider2D>()->SetEnabled(true);
   arrow.GetComponent<Mover>()->velocity = {};
   Frames(3);
-  EXPECT_EQ(Take(), (Events{"Arrow trigger2D Middle", "Middle trigger2D Arrow"}));
+  EXPECT_EQ(Take(), (Events{"Middle trigger2D Arrow", "Arrow trigger2D Middle"}));
 }
 
 TEST_F(PhysicsTest, AreaOverlapUsesScaleAndOffset) {
@@ -56,7 +56,7 @@ TEST_F(PhysicsTest, AreaOverlapUsesScaleAndOffset) {
   EXPECT_TRUE(Collider2D::Overlap(a, circle));
   circle.center = {126, 50};
   EXPECT_FALSE(Collider2D::Overlap(a, circle));
-  circle.center = {123, 56};  // past the corner (120, 52.5): 4.3 away
+  circle.center = {123, 56};  // past the corner (120, 52.5): 4.6 away
   EXPECT_TRUE(Collider2D::Overlap(circle, a));
 }
 

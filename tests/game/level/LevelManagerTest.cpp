@@ -61,6 +61,7 @@ TEST(LevelCycle, LevelSevenEventNamesItsNumber) {
   w.Boot({}, false);
   w.Prefs().SetInt("level_no", 7);
   w.sim->GetRuntime().LoadScene(1);
+  w.Frames(1);
   auto events = Events(w);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "Level_7Completed");
@@ -79,6 +80,7 @@ TEST(LevelCycle, RateUsIsOfferedAtItsLevelsUntilFollowed) {
     w.Prefs().SetInt("level_no", c.level);
     w.Prefs().SetInt("RateusStatus", c.status);
     w.sim->GetRuntime().LoadScene(1);
+    w.Frames(1);
     EXPECT_EQ(w.Ui().isPopup, c.offered) << c.level;  // set at once: the run cannot start
     w.Seconds(1.1f);
     EXPECT_EQ(w.Ui().isRateUs, c.offered) << c.level;

@@ -164,7 +164,8 @@ TEST_F(CycleTest, RunWithNoConeOffersOnlyRestartAndRebuildsTheSameLevel) {
 
 TEST_F(CycleTest, NeedleZonesMultiplyTheBaseAndTheVideoPaysTheShownProduct) {
   Boot(LevelBuilder().Rainbow(50));
-  ClaimMoney* needle = ClaimMoney::Instance.Get();
+  // The needle's panel is closed, so read the component directly.
+  ClaimMoney* needle = world.Find("/Canvas/ClaimPanel/Bar/Needle")->GetComponent<ClaimMoney>();
   ASSERT_NE(needle, nullptr);
   world.Stack().claimAmount = 12;
   auto zone = [&](const char* name) -> engine::Collider2D& {

@@ -67,7 +67,8 @@ TEST_P(WinEffectTest, WinEffectIsScheduledOnceWhenTheRunBroughtMoney) {
   // Stage move after 0.2 s, climb 2.2 s later; watch for the scheduled effect.
   int scheduled = 0;
   float climbStartY = 0;
-  for (int i = 0; i < 60 * 5; ++i) {
+  // The result (5 s after a run without money) resets the camera; stop before it.
+  for (int i = 0; i < 60 * 4; ++i) {
     bool climbing = world.Camera().iscamera_score_move;
     world.Frames(1);
     if (!climbing && world.Camera().iscamera_score_move) climbStartY = world.Camera().GetTransform().Position().y;

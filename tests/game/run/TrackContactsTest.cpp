@@ -43,20 +43,23 @@ class StationTest : public TrackTest, public ::testing::WithParamInterface<Stati
 
 TEST_P(StationTest, CreamedConeGetsItsDecorationAndOneMoney) {
   const StationCase& c = GetParam();
-  Boot(LevelBuilder().Cone(0, 3).Piece("CreamMachine", 0, 10).Piece(c.piece, 0, 16).Rainbow(70));
+  // Stations 2.5 s apart, so each placement happens after the last stretch of the cone has settled.
+  Boot(LevelBuilder().Cone(0, 3).Piece("CreamMachine", 0, 28).Piece(c.piece, 0, 53).Rainbow(100));
   world.StartRun();
-  RunTo(13);
+  RunTo(31);
   engine::GameObject* cone = FirstCone();
   ASSERT_NE(cone, nullptr);
   ASSERT_EQ(cone->GetTransform().ChildCount(), 1);
   engine::GameObject& cream = cone->GetTransform().GetChild(0)->GetGameObject();
   EXPECT_EQ(cream.Tag(), "cream");
-  EXPECT_NEAR(cream.GetTransform().Position().y - cone->GetTransform().Position().y, 0.97f, 1e-4f);
   EXPECT_EQ(world.Stack().totalAmount, 2);
-  RunTo(19);
+  RunTo(52);  // the cone's stretch after the cream is over
+  EXPECT_NEAR(cream.GetTransform().Position().y - cone->GetTransform().Position().y, 0.97f, 1e-4f);
+  RunTo(56);
   ASSERT_EQ(cream.GetTransform().ChildCount(), 1) << c.piece;
   engine::Transform& deco = *cream.GetTransform().GetChild(0);
   EXPECT_EQ(deco.GetGameObject().name, c.decoration);
+  world.Seconds(2.1f);
   engine::Vec3 d = deco.Position() - cream.GetTransform().Position();
   EXPECT_NEAR(d.x, c.offset.x, 1e-3f);
   EXPECT_NEAR(d.y, c.offset.y, 1e-3f);
@@ -100,11 +103,16 @@ TEST_F(TrackTest, ObstacleKnocksTheConeOffAndDeductsItsValue) {
   ASSERT_EQ(world.Stack().count, 2);
   ASSERT_EQ(world.Stack().totalAmount, 4);
   engine::GameObject* front = world.Stack().stackList[1].Get();
-  RunTo(17);
+  for (int i = 0; i < 300 && world.Stack().count == 2; ++i) world.Frames(1);
+  // The front cone (cone and cream, worth 2) hits first.
   EXPECT_FALSE(front->ActiveSelf());
-  EXPECT_LT(world.Stack().count, 2);
-  EXPECT_EQ(world.Stack().totalAmount, world.Stack().count == 1 ? 2 : 0);
-  EXPECT_FALSE(world.Engine().scenes.FindGameObjectsWithTag("cone").empty());
+  EXPECT_EQ(world.Stack().count, 1);
+  EXPECT_EQ(world.Stack().totalAmount, 2);
+  EXPECT_EQ(front->GetTransform().Parent(), &world.Stack().emptyStack->GetTransform());
+  // The obstacle stands in the lane: the last cone meets it too.
+  RunTo(18);
+  EXPECT_EQ(world.Stack().count, 0);
+  EXPECT_EQ(world.Stack().totalAmount, 0);
 }
 
 TEST_F(TrackTest, ObstacleWithNoMoneyDeductsNothingButStillTakesTheCones) {

@@ -1,0 +1,127 @@
+// Cost of one fixed step of the physics world in the stack-runner's layout: a
+// holder body carrying a stack of cones (0.62 apart, each keeping its own
+// box) sweeps across a track of trigger machines (3 wide, 1 deep, one every
+// 10 units). One benchmark iteration is one frame of exactly one fixed step.
+//
+//   bench_physics_workload_bench --benchmark_filter=MovingStack
+//
+// Counters: touching = collider pairs touching after the step, tests =
+// narrow-phase shape tests in the step, synced = bodies and lone colliders
+// re-synced in the step.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace {
+
+using engine::Vec3;
+
+constexpr float kMachineSpacing = 10.f;
+constexpr float kConeSpacing = 0.62f;
+
+// Drives the holder the way the workload does: forward at 10 units/s while
+// sweeping the track's width every 2 s; back to the start at the track's end.
+class Sweep : public engine::Component {
+  ENGINE_COMPONENT(Sweep)
+ public:
+  float trackEnd = 0;
+  long step = 0;
+  void FixedUpdate() override {
+    ++step;
+    const float t = 0.02f * static_cast<float>(step);
+    float z = -5 + 10 * t;
+    if (z > trackEnd) {
+      step = 0;
+      z = -5;
+    }
+    GetTransform().SetPosition({1.55f * std::sin(engine::kPi * t), 0, z});
+  }
+};
+
+struct Track {
+  engine::Engine engine;
+  engine::PhysicsWorld world{engine};
+  engine::GameObject* holder = nullptr;
+
+  Track(int stacked, int machines, bool moving) {
+    engine::Scene& scene = engine.scenes.Active();
+    for (int k = 0; k < machines; ++k) {
+      engine::GameObject* m = scene.CreateGameObject("Machine");
+      m->GetTransform().SetPosition({0, 0, (static_cast<float>(k) + 0.5f) * kMachineSpacing});
+      auto* box = m->AddComponent<engine::BoxCollider>();
+      box->size = {3, 2, 1};
+      box->isTrigger = true;
+      box->ShapeChanged();
+    }
+    holder = scene.CreateGameObject("Holder");
+    holder->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    auto* own = holder->AddComponent<engine::BoxCollider>();
+    own->size = {0.8f, 1, 0.8f};
+    own->ShapeChanged();
+    for (int n = 0; n < stacked; ++n) {
+      engine::GameObject* cone = scene.CreateGameObject("Cone", &holder->GetTransform());
+      cone->GetTransform().SetLocalPosition({0, 0, kConeSpacing * static_cast<float>(n + 1)});
+      auto* box = cone->AddComponent<engine::BoxCollider>();
+      box->size = {0.5f, 0.7f, 0.5f};
+      box->ShapeChanged();
+    }
+    if (moving) holder->AddComponent<Sweep>()->trackEnd = static_cast<float>(machines) * kMachineSpacing;
+    // Settle: the first steps add everything to the broadphase.
+    for (int i = 0; i < 5; ++i) Frame();
+  }
+  void Frame() { engine.Frame(engine.clock.fixedDeltaTime); }
+};
+
+void Report(benchmark::State& state, Track& track) {
+  engine::PhysicsWorld::Stats s = track.world.GetStats();
+  state.counters["touching"] = static_cast<double>(s.touchingPairs);
+  state.counters["tests"] = static_cast<double>(s.shapeTests);
+  state.counters["synced"] = static_cast<double>(s.groupsSynced);
+}
+
+// The stack sweeps over the machines: every step re-tests the machines the
+// stack reaches (about one per 10 units of stack).
+void BM_MovingStack(benchmark::State& state) {
+  Track track(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+  double tests = 0;
+  for (auto _ : state) {
+    track.Frame();
+    tests += static_cast<double>(track.world.GetStats().shapeTests);
+  }
+  Report(state, track);
+  state.counters["tests/step"] = benchmark::Counter(tests, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MovingStack)->Args({1, 4000})->Args({200, 4000})->Args({2000, 4000})->Unit(benchmark::kMicrosecond);
+
+// The same body moved where nothing is near: the cost of moving it must not
+// depend on how many colliders it carries.
+void BM_MovingStackAlone(benchmark::State& state) {
+  Track track(static_cast<int>(state.range(0)), 4000, false);
+  float x = 100;
+  for (auto _ : state) {
+    x = -x;
+    track.holder->GetTransform().SetPosition({x, 0, 0});
+    track.Frame();
+  }
+  Report(state, track);
+}
+BENCHMARK(BM_MovingStackAlone)->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Nothing moves: 4 000 triggers and a resting stack of 2 000 cost (almost) nothing.
+void BM_IdleTrack(benchmark::State& state) {
+  Track track(2000, 4000, false);
+  for (auto _ : state) track.Frame();
+  Report(state, track);
+}
+BENCHMARK(BM_IdleTrack)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
