@@ -5,8 +5,10 @@
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/device/Device.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/components/EffectsSystem.h"
 #include "engine/sdk/Analytics.h"
 #include "engine/tween/TweenSystem.h"
@@ -23,6 +25,11 @@ const ClipLibrary& Runtime::Clips() {
   return clips;
 }
 
+const MeshLibrary& Runtime::Meshes() {
+  static const MeshLibrary meshes;
+  return meshes;
+}
+
 void RegisterEngineTypes() {
   RegisterPhysicsTypes();
   RegisterUiTypes();
@@ -36,6 +43,13 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
       audio(std::move(backends.audio)),
       analytics(std::move(backends.analytics)) {
   RegisterEngineTypes();
+  // Mesh colliders take the hull of the mesh they are drawn with, so contact
+  // shapes are the same headless and in a window.
+  MeshCollider::SetPointProvider([](const std::string& name) {
+    const MeshLibrary& meshes = Meshes();
+    const MeshId id = meshes.Find(name);
+    return id == kNoMesh ? std::vector<Vec3>{} : meshes.Get(id).positions;
+  });
   if (audio) audio->SetErrorSink([](const std::string& message) { Log::Error(message); });
   prefs = config.dataDir.empty() ? std::make_unique<PrefStore>()
                                  : std::make_unique<PrefStore>(config.dataDir / kPrefsFile);

@@ -21,6 +21,7 @@ class ClipLibrary;
 class ContentLibrary;
 class Device;
 class EffectsSystem;
+class MeshLibrary;
 class PhysicsWorld;
 class PrefStore;
 class TweenSystem;
@@ -45,6 +46,9 @@ class Runtime {
  public:
   /// The synthesised clips every audio backend plays; made once per process.
   static const ClipLibrary& Clips();
+  /// The game's meshes (no GL needed); made once per process. Mesh colliders
+  /// take their points from it.
+  static const MeshLibrary& Meshes();
 
   Runtime(const RuntimeConfig& config, RuntimeBackends backends);
   ~Runtime();
