@@ -72,7 +72,10 @@ float Autoplay::ChooseLane() const {
   for (engine::GameObject* c : e.scenes.FindGameObjectsWithTag(Tags::kCone)) {
     float z = c->GetTransform().Position().z;
     if (z < front || z > front + kLookAhead || z >= bestZ) continue;
-    if (c->GetTransform().Parent()) continue;  // on the stack or knocked off
+    engine::Transform* parent = c->GetTransform().Parent();
+    bool stacked = parent && ((stack->coneStack && parent == &stack->coneStack->GetTransform()) ||
+                              (stack->emptyStack && parent == &stack->emptyStack->GetTransform()));
+    if (stacked) continue;  // on the stack, or knocked off behind it
     float cx = std::clamp(c->GetTransform().Position().x, -kLaneLimit, kLaneLimit);
     if (!free(cx) || !reachable(cx)) continue;
     best = cx;
@@ -156,7 +159,8 @@ bool Autoplay::Run(std::ostream& out) {
                          {"claimed", claimed ? after - before : 0},
                          {"balance", after},
                          {"level_no", lm->level_no},
-                         {"nextLevelBuilt", static_cast<bool>(lm->current_level) && lm->level_no == level + (count > 0 ? 1 : 0)}};
+                         {"nextLevelBuilt", static_cast<bool>(lm->current_level) && lm->level_no == level + (count > 0 ? 1 : 0)},
+                         {"allLevelsCompleted", lm->isAchievement}};
   out << line.dump() << std::endl;
   return frames < kMaxFrames;
 }

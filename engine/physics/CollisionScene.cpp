@@ -302,9 +302,6 @@ void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionSh
 // --- Set-up -------------------------------------------------------------------
 
 CollisionScene::CollisionScene() : s(std::make_unique<State>()) {
-  // Per-step cost must follow what moves: colliders that never move need no
-  // re-balancing of the static tree.
-  s->broadphase.m_fupdates = 0;
   // Fixed thresholds: the relative ones would ask a body's whole bounds.
   s->dispatcher.setDispatcherFlags(0);
   s->world.setForceUpdateAllAabbs(false);

@@ -45,7 +45,9 @@ def main():
             failures += 1
             continue
         r = json.loads(lines[-1])
-        ok = r["count"] > 0 and r["nextLevelBuilt"] and most <= top and r["totalAmount"] <= top
+        last = n == numbers[-1]
+        moved_on = r["allLevelsCompleted"] if last else r["nextLevelBuilt"]
+        ok = r["count"] > 0 and moved_on and most <= top and r["totalAmount"] <= top
         print(f"Level{n}: count {r['count']} money {r['totalAmount']} claimed {r['claimed']} "
               f"bound {most}/{top} {'ok' if ok else 'FAILED'}")
         failures += not ok
