@@ -6,18 +6,21 @@
 //   bench_physics_workload_bench --benchmark_filter=MovingStack
 //
 // Counters: touching = collider pairs touching after the step, tests =
-// narrow-phase shape tests in the step, synced = bodies and lone colliders
-// re-synced in the step.
+// collider pairs whose bounds met in the step, synced = bodies and lone
+// colliders re-synced in the step.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -52,7 +55,9 @@ struct Track {
   engine::PhysicsWorld world{engine};
   engine::GameObject* holder = nullptr;
 
-  Track(int stacked, int machines, bool moving) {
+  // `hullCones`: the cones are convex hulls of a cone mesh instead of boxes.
+  Track(int stacked, int machines, bool moving, bool hullCones = false) {
+    if (hullCones) engine::MeshCollider::SetPointProvider(ConePoints);
     engine::Scene& scene = engine.scenes.Active();
     for (int k = 0; k < machines; ++k) {
       engine::GameObject* m = scene.CreateGameObject("Machine");
@@ -70,37 +75,62 @@ struct Track {
     for (int n = 0; n < stacked; ++n) {
       engine::GameObject* cone = scene.CreateGameObject("Cone", &holder->GetTransform());
       cone->GetTransform().SetLocalPosition({0, 0, kConeSpacing * static_cast<float>(n + 1)});
-      auto* box = cone->AddComponent<engine::BoxCollider>();
-      box->size = {0.5f, 0.7f, 0.5f};
-      box->ShapeChanged();
+      if (hullCones) {
+        cone->SetActive(false);
+        cone->AddComponent<engine::MeshCollider>()->mesh = "Cone";
+        cone->SetActive(true);
+      } else {
+        auto* box = cone->AddComponent<engine::BoxCollider>();
+        box->size = {0.5f, 0.7f, 0.5f};
+        box->ShapeChanged();
+      }
     }
     if (moving) holder->AddComponent<Sweep>()->trackEnd = static_cast<float>(machines) * kMachineSpacing;
     // Settle: the first steps add everything to the broadphase.
     for (int i = 0; i < 5; ++i) Frame();
   }
+  ~Track() { engine::MeshCollider::SetPointProvider({}); }
   void Frame() { engine.Frame(engine.clock.fixedDeltaTime); }
+
+  // An ice-cream cone: a 16-sided ring on top, the tip below.
+  static std::vector<Vec3> ConePoints(const std::string&) {
+    std::vector<Vec3> points{{0, -0.35f, 0}};
+    for (int i = 0; i < 16; ++i) {
+      const float a = 2 * engine::kPi * static_cast<float>(i) / 16;
+      points.push_back({0.25f * std::cos(a), 0.35f, 0.25f * std::sin(a)});
+    }
+    return points;
+  }
 };
 
 void Report(benchmark::State& state, Track& track) {
   engine::PhysicsWorld::Stats s = track.world.GetStats();
   state.counters["touching"] = static_cast<double>(s.touchingPairs);
-  state.counters["tests"] = static_cast<double>(s.shapeTests);
+  state.counters["tests"] = static_cast<double>(s.candidatePairs);
   state.counters["synced"] = static_cast<double>(s.groupsSynced);
 }
 
 // The stack sweeps over the machines: every step re-tests the machines the
 // stack reaches (about one per 10 units of stack).
 void BM_MovingStack(benchmark::State& state) {
-  Track track(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+  Track track(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true, state.range(2) != 0);
   double tests = 0;
   for (auto _ : state) {
     track.Frame();
-    tests += static_cast<double>(track.world.GetStats().shapeTests);
+    tests += static_cast<double>(track.world.GetStats().candidatePairs);
   }
   Report(state, track);
   state.counters["tests/step"] = benchmark::Counter(tests, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MovingStack)->Args({1, 4000})->Args({200, 4000})->Args({2000, 4000})->Unit(benchmark::kMicrosecond);
+// Third argument 1: the cones are hulls (tested by GJK) rather than boxes
+// lined up with the machines (answered by their bounds).
+BENCHMARK(BM_MovingStack)
+    ->Args({1, 4000, 0})
+    ->Args({200, 4000, 0})
+    ->Args({2000, 4000, 0})
+    ->Args({200, 4000, 1})
+    ->Args({2000, 4000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same body moved where nothing is near: the cost of moving it must not
 // depend on how many colliders it carries.
@@ -115,6 +145,20 @@ void BM_MovingStackAlone(benchmark::State& state) {
   Report(state, track);
 }
 BENCHMARK(BM_MovingStackAlone)->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Building a level: the machines and a stack of cones join the world, then
+// the first steps settle them. Must grow as n log n, not n squared.
+void BM_BuildTrack(benchmark::State& state) {
+  for (auto _ : state) {
+    auto track = std::make_unique<Track>(static_cast<int>(state.range(0)) / 2, static_cast<int>(state.range(0)), false);
+    benchmark::DoNotOptimize(track.get());
+    state.PauseTiming();
+    track.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildTrack)->Arg(4000)->Arg(16000)->Arg(64000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Nothing moves: 4 000 triggers and a resting stack of 2 000 cost (almost) nothing.
 void BM_IdleTrack(benchmark::State& state) {

@@ -172,18 +172,24 @@ def level(n, length, groups, creams, stations, obstacles, cuts, spread):
              "components": [{"type": "MeshRenderer", "color": THEME_COLOURS[theme]}]}]
     # Slots along the track, 5 units apart from z = 6; each gets one thing.
     slots = [6 + 5 * i for i in range(int((length - 6) / 5) + 1)]
-    plan = []
-    plan += ["cones"] * groups
-    plan += ["CreamMachine"] * creams
-    extra = [STATION_ORDER[i % len(STATION_ORDER)] for i in range(stations)]
-    plan += extra
-    plan += ["Obstacle"] * obstacles + ["PathCut"] * cuts
-    # Cones and a cream machine come first so there is something to decorate.
-    head = ["cones", "CreamMachine", "cones"]
-    for h in head:
-        plan.remove(h)
-    rng.shuffle(plan)
-    plan = head + plan
+    # Cones first, then a cream machine, then the rest woven together: a cone
+    # group, a topping station, a hazard, and so on, so every stretch has
+    # something to collect, something to decorate it and something to avoid.
+    toppings = [STATION_ORDER[i % len(STATION_ORDER)] for i in range(stations)]
+    rng.shuffle(toppings)
+    hazards = ["Obstacle"] * obstacles + ["PathCut"] * cuts
+    rng.shuffle(hazards)
+    cone_groups = ["cones"] * (groups - 2)
+    creams_left = ["CreamMachine"] * (creams - 1)
+    plan = ["cones", "CreamMachine", "cones"]
+    streams = [cone_groups, toppings, hazards]
+    while any(streams):
+        for stream in streams:
+            if stream:
+                plan.append(stream.pop(0))
+        if creams_left and len(plan) > 8:
+            plan.append(creams_left.pop())
+    plan += creams_left
     if len(plan) > len(slots):
         raise SystemExit(f"Level{n}: {len(plan)} pieces do not fit in {len(slots)} slots")
     # Spread the plan over the slots evenly.

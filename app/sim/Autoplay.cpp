@@ -22,7 +22,7 @@ namespace game {
 
 namespace {
 constexpr float kLaneLimit = 1.5f;
-constexpr float kConeHalfWidth = 0.3f;   // a stacked cone's half width plus a margin
+constexpr float kConeHalfWidth = 0.5f;   // a stacked cone's half width plus a margin
 constexpr float kLookAhead = 14.f;       // how far past the front cone the policy looks
 constexpr int kMaxFrames = 60 * 240;
 

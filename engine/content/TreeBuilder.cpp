@@ -537,12 +537,14 @@ void TreeBuilder::SetField(const TypeInfo& type, const FieldInfo& field, const j
       if (!v.is_string()) return expected("a string");
       value = v.get<std::string>();
       break;
+    case FieldKind::Vec2: {
+      if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return expected("[x, y]");
+      value = Vec3{v[0].get<float>(), v[1].get<float>(), 0};
+      break;
+    }
     case FieldKind::Vec3: {
       Vec3 out;
-      // Two-dimensional fields (UI sizes, anchors) are written as [x, y].
-      const bool pair = v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
-      if (pair) out = {v[0].get<float>(), v[1].get<float>(), 0};
-      else if (!ReadVec3(v, out)) return expected("[x, y, z]");
+      if (!ReadVec3(v, out)) return expected("[x, y, z]");
       value = out;
       break;
     }

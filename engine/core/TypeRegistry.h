@@ -49,7 +49,8 @@ struct MethodBinding {
 enum class FieldKind {
   Int, Float, Bool, String, Vec3, Color, ObjectRef, ComponentRef, Template,
   ObjectRefList, ComponentRefList, TemplateList, Bindings,
-  Json  // any JSON value, carried as its text in a std::string FieldValue
+  Json,  // any JSON value, carried as its text in a std::string FieldValue
+  Vec2   // written [x, y]; carried as a Vec3 FieldValue with z = 0
 };
 
 using ObjectList = std::vector<Object*>;
@@ -162,8 +163,7 @@ class TypeBuilder {
     } else if constexpr (std::is_same_v<D, Vec3>) {
       f.kind = FieldKind::Vec3;
     } else if constexpr (std::is_same_v<D, Vec2>) {
-      // Content writes [x, y, 0]: a Vec3 whose z is dropped.
-      f.kind = FieldKind::Vec3;
+      f.kind = FieldKind::Vec2;
       f.set = [member](Component& c, const FieldValue& v) {
         Vec3 p = std::get<Vec3>(v);
         static_cast<T&>(c).*member = Vec2{p.x, p.y};

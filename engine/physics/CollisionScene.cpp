@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionScene.h"
 
 #include <BulletCollision/CollisionShapes/btConvexPointCloudShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 
@@ -28,6 +29,9 @@ constexpr btScalar kBoxMargin = 0.04f;
 constexpr btScalar kHullMargin = 0.005f;
 // Degenerate (zero-sized) shapes get this half extent instead.
 constexpr float kMinExtent = 1e-4f;
+// Tree rebuilds split top-down until this many leaves, then pair them
+// greedily; Bullet's default (128) makes that greedy pass dominate.
+constexpr int kBottomUpLeaves = 8;
 
 btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
@@ -40,6 +44,18 @@ Vec3 ScaleOf(const Mat4& m) {
                      m.m[c * 4 + 2] * m.m[c * 4 + 2]);
   };
   return {len(0), len(1), len(2)};
+}
+
+// Whether a rotation maps axes onto axes (a unit row has |x|+|y|+|z| = 1 only then).
+bool AxisAligned(const btMatrix3x3& m) {
+  for (int r = 0; r < 3; ++r)
+    if (std::fabs(m[r].x()) + std::fabs(m[r].y()) + std::fabs(m[r].z()) > 1 + 1e-5f) return false;
+  return true;
+}
+
+// A box whose axes line up with its frame's is exactly its bounds there.
+bool ExactBounds(const btCollisionShape* shape, const btMatrix3x3& basis) {
+  return shape->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(basis);
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
@@ -105,6 +121,26 @@ struct ObjectCollector final : btBroadphaseAabbCallback {
 
 using Hull = std::shared_ptr<std::vector<btVector3>>;
 
+// A fixed shuffle (an LCG), so runs repeat exactly.
+template <class T>
+void Shuffle(std::vector<T>& v, uint32_t& state) {
+  for (size_t i = v.size(); i > 1; --i) {
+    state = 1664525u * state + 1013904223u;
+    std::swap(v[i - 1], v[(state >> 8) % i]);
+  }
+}
+
+// Bullet's trees grow lopsided when leaves arrive in sorted order (a track
+// laid out along z, a stack growing forward), and a lopsided tree makes every
+// query linear. Rebuild once the changes since the last rebuild reach a
+// quarter of the tree: O(log n) per change, amortised.
+void KeepBalanced(btDbvt& tree, size_t& changes) {
+  if (changes > 16 && changes * 4 > static_cast<size_t>(tree.m_leaves)) {
+    tree.optimizeTopDown(kBottomUpLeaves);
+    changes = 0;
+  }
+}
+
 }  // namespace
 
 // One registered collider.
@@ -119,9 +155,11 @@ class ColliderProxy {
   Hull hull;                    // points a convex shape refers to
   Vec3 scale{};                 // the scale `shape` was built for
   bool shapeStale = true;       // rebuild at the next pose update
+  bool exact = false;           // member: its bounds in body space are its shape
   // Member of a body:
   btTransform local = btTransform::getIdentity();  // pose in body space
-  btDbvtNode* leaf = nullptr;
+  btDbvtNode* leaf = nullptr;    // null until the body's next sync places it
+  btDbvtVolume volume;           // bounds in body space
   size_t memberIndex = 0;
   bool queued = false;  // in the body's list of moved members
 };
@@ -134,14 +172,17 @@ struct CollisionGroup {
   GameObject* root = nullptr;  // the object whose pose is the group's frame
   btCollisionObject object;
   btTransform world = btTransform::getIdentity();  // body: position and rotation, no scale
-  bool inWorld = false;
+  bool inWorld = false;     // in Bullet's world now
+  bool wanted = false;      // should be (it joins at the next Sync)
   bool queued = false;      // waits for Sync
   bool pairsDirty = false;  // its pairs are re-tested at the next Detect
   // Bodies:
   btDbvt tree;  // members in body space
+  size_t treeChanges = 0;  // since the tree was last rebuilt
   std::unique_ptr<BodyBounds> bounds;
   std::vector<ColliderProxy*> members;
-  std::vector<ColliderProxy*> moved;  // members whose poses in body space changed
+  std::vector<ColliderProxy*> moved;     // members whose poses in body space changed
+  std::vector<ColliderProxy*> unplaced;  // members not in the tree yet
   Vec3 scale{1, 1, 1};                // body root's lossy scale at the last sync
   // Lone colliders:
   ColliderProxy* lone = nullptr;
@@ -187,7 +228,12 @@ struct CollisionScene::State {
 
   uint32_t nextProxyId = 1, nextGroupId = 1, nextSerial = 1;
   uint64_t step = 0;
-  size_t lastSynced = 0, lastShapeTests = 0;
+  // Leaves of the broadphase's static tree when it was last rebuilt.
+  int staticLeaves = 0;
+  // Groups waiting to join Bullet's world, and the shuffle that joins them.
+  std::vector<uint32_t> pendingAdds;
+  uint32_t shuffleState = 12345;
+  size_t lastSynced = 0, lastCandidates = 0;
 
   // Scratch, kept to avoid allocations per step.
   std::unordered_set<GameObject*> movedDirect;
@@ -276,7 +322,15 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
 bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisionShape* sa,
                                      const btTransform& ta, const btCollisionObject& b,
                                      const btCollisionShape* sb, const btTransform& tb) {
-  ++lastShapeTests;
+  // All our shapes are convex: a distance query between their cores (without
+  // margins) answers "touching?" without the penetration depth a contact needs.
+  const auto* ca = static_cast<const btConvexShape*>(sa);
+  const auto* cb = static_cast<const btConvexShape*>(sb);
+  btGjkEpaSolver2::sResults r;
+  if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), r))
+    return r.distance <= ca->getMargin() + cb->getMargin() + kTouchSlop;
+  if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+  // A degenerate case for the distance query: ask for contact points instead.
   btCollisionObjectWrapper wa(nullptr, sa, &a, ta, -1, -1);
   btCollisionObjectWrapper wb(nullptr, sb, &b, tb, -1, -1);
   btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
@@ -297,6 +351,7 @@ void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionSh
   shape->getAabb(local, lo, hi);
   LeafCollector collect(candidates);
   body.tree.collideTVNoStackAlloc(body.tree.m_root, btDbvtVolume::FromMM(lo, hi), nodeStack, collect);
+  lastCandidates += candidates.size();
 }
 
 // --- Set-up -------------------------------------------------------------------
@@ -334,7 +389,7 @@ void CollisionScene::DetachAll() {
 size_t CollisionScene::ColliderCount() const { return s->proxies.size(); }
 size_t CollisionScene::TouchCount() const { return s->touches.size(); }
 size_t CollisionScene::LastSyncCount() const { return s->lastSynced; }
-size_t CollisionScene::LastShapeTests() const { return s->lastShapeTests; }
+size_t CollisionScene::LastCandidates() const { return s->lastCandidates; }
 
 // --- Groups -------------------------------------------------------------------
 
@@ -367,22 +422,39 @@ void CollisionScene::DeleteGroup(CollisionGroup& g) {
 }
 
 void CollisionScene::AddToWorld(CollisionGroup& g) {
-  if (g.inWorld) return;
-  g.object.setWorldTransform(g.world);
-  // Colliders without a body never pair with each other.
-  if (g.body) {
-    s->world.addCollisionObject(&g.object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-  } else {
-    s->world.addCollisionObject(&g.object, btBroadphaseProxy::StaticFilter,
-                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-  }
-  g.inWorld = true;
+  if (g.wanted) return;
+  g.wanted = true;
+  if (!g.inWorld) s->pendingAdds.push_back(g.id);
 }
 
 void CollisionScene::RemoveFromWorld(CollisionGroup& g) {
+  g.wanted = false;
   if (!g.inWorld) return;
   s->world.removeCollisionObject(&g.object);
   g.inWorld = false;
+}
+
+// Bullet's trees take leaves one at a time, and leaves that arrive in order
+// along a line (a level's machines, front to back) make a lopsided tree whose
+// every query is linear. Groups that joined since the last Sync enter in a
+// shuffled order instead (and so do a body's new colliders, see SyncGroup).
+void CollisionScene::FlushAdds() {
+  std::vector<uint32_t>& ids = s->pendingAdds;
+  Shuffle(ids, s->shuffleState);
+  for (uint32_t id : ids) {
+    CollisionGroup* g = FindGroup(id);
+    if (!g || !g->wanted || g->inWorld) continue;
+    g->object.setWorldTransform(g->world);
+    // Colliders without a body never pair with each other.
+    if (g->body) {
+      s->world.addCollisionObject(&g->object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    } else {
+      s->world.addCollisionObject(&g->object, btBroadphaseProxy::StaticFilter,
+                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    g->inWorld = true;
+  }
+  ids.clear();
 }
 
 namespace {
@@ -406,15 +478,18 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
   p.memberIndex = g.members.size();
   g.members.push_back(&p);
   UpdateMember(g, p);
-  if (!g.inWorld) {
-    g.world = BodyPose(*g.root);
-    AddToWorld(g);
-  }
+  g.unplaced.push_back(&p);
+  AddToWorld(g);
   QueueSync(g);
 }
 
 void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
-  if (p.leaf) g.tree.remove(p.leaf);
+  if (p.leaf) {
+    g.tree.remove(p.leaf);
+    ++g.treeChanges;
+  } else {
+    g.unplaced.erase(std::remove(g.unplaced.begin(), g.unplaced.end(), &p), g.unplaced.end());
+  }
   p.leaf = nullptr;
   ColliderProxy* last = g.members.back();
   g.members[p.memberIndex] = last;
@@ -444,13 +519,13 @@ void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p) {
   const btTransform pose = ColliderPose(*p.collider, *p.object, scale);
   p.local = BodyPose(*g.root).inverseTimes(pose);
   EnsureShape(p, scale);
+  p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
   btVector3 lo, hi;
   p.shape->getAabb(p.local, lo, hi);
-  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  p.volume = btDbvtVolume::FromMM(lo, hi);
   if (p.leaf) {
-    g.tree.update(p.leaf, volume);
-  } else {
-    p.leaf = g.tree.insert(volume, &p);
+    g.tree.update(p.leaf, p.volume);
+    ++g.treeChanges;
   }
 }
 
@@ -488,13 +563,20 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p);
     for (ColliderProxy* p : g.moved) p->queued = false;
     g.moved.clear();
+    // New colliders often arrive in order (a stack growing forward); shuffled
+    // they keep the tree balanced.
+    Shuffle(g.unplaced, s->shuffleState);
+    for (ColliderProxy* p : g.unplaced) p->leaf = g.tree.insert(p->volume, p);
+    g.treeChanges += g.unplaced.size();
+    g.unplaced.clear();
+    KeepBalanced(g.tree, g.treeChanges);
     if (g.inWorld) {
       g.object.setWorldTransform(g.world);
       s->world.updateSingleAabb(&g.object);
     }
   } else {
     UpdateLone(g);
-    s->world.updateSingleAabb(&g.object);
+    if (g.inWorld) s->world.updateSingleAabb(&g.object);
   }
   if (!g.pairsDirty) {
     g.pairsDirty = true;
@@ -714,14 +796,23 @@ void CollisionScene::Sync() {
     SyncGroup(*g);
   }
   s->syncQueue.clear();
+  FlushAdds();
 }
 
 // --- Contacts -------------------------------------------------------------------
 
 void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& entered) {
   ++s->step;
-  s->lastShapeTests = 0;
+  s->lastCandidates = 0;
   s->world.computeOverlappingPairs();
+  // Colliders that stay put move into the broadphase's static tree a couple of
+  // steps after they were added, one by one; rebuild it after a batch (a level).
+  btDbvt& statics = s->broadphase.m_sets[1];
+  if (statics.m_leaves < s->staticLeaves) s->staticLeaves = statics.m_leaves;
+  if (statics.m_leaves > s->staticLeaves + std::max(16, s->staticLeaves / 4)) {
+    statics.optimizeTopDown(kBottomUpLeaves);
+    s->staticLeaves = statics.m_leaves;
+  }
   if (s->pairQueue.empty()) return;
   std::vector<uint64_t> began;
   btBroadphasePairArray& pairs = s->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
@@ -760,9 +851,14 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, std::vecto
   if (!b.body) {
     // A body against a lone collider: the collider, in body space, against the body's tree.
     ColliderProxy& q = *b.lone;
-    s->Candidates(a, q.shape.get(), a.world.inverseTimes(b.world));
+    const btTransform local = a.world.inverseTimes(b.world);
+    const bool exact = ExactBounds(q.shape.get(), local.getBasis());
+    s->Candidates(a, q.shape.get(), local);
+    // Candidates' bounds meet the collider's: for two boxes lined up in body
+    // space that is the answer already.
     for (ColliderProxy* p : s->candidates)
-      if (s->Touching(a.object, p->shape.get(), a.world * p->local, b.object, q.shape.get(), b.world))
+      if ((exact && p->exact) ||
+          s->Touching(a.object, p->shape.get(), a.world * p->local, b.object, q.shape.get(), b.world))
         Confirm(*p, q, a, b, began);
     return;
   }
@@ -771,9 +867,12 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, std::vecto
   CollisionGroup& large = &small == &a ? b : a;
   for (ColliderProxy* q : small.members) {
     const btTransform wq = small.world * q->local;
-    s->Candidates(large, q->shape.get(), large.world.inverseTimes(wq));
+    const btTransform local = large.world.inverseTimes(wq);
+    const bool exact = ExactBounds(q->shape.get(), local.getBasis());
+    s->Candidates(large, q->shape.get(), local);
     for (ColliderProxy* p : s->candidates)
-      if (s->Touching(large.object, p->shape.get(), large.world * p->local, small.object, q->shape.get(), wq))
+      if ((exact && p->exact) ||
+          s->Touching(large.object, p->shape.get(), large.world * p->local, small.object, q->shape.get(), wq))
         Confirm(*p, *q, large, small, began);
   }
 }

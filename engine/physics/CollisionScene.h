@@ -63,9 +63,10 @@ class CollisionScene {
 
   size_t ColliderCount() const;
   size_t TouchCount() const;
-  /// Groups (bodies, lone colliders) synced and shape tests run by the last Sync/Detect.
+  /// Groups (bodies, lone colliders) synced by the last Sync.
   size_t LastSyncCount() const;
-  size_t LastShapeTests() const;
+  /// Collider pairs whose bounds met in the last Detect (each tested, or known from its bounds).
+  size_t LastCandidates() const;
 
  private:
   struct State;
@@ -87,6 +88,7 @@ class CollisionScene {
   void MakeLone(ColliderProxy& proxy);
   void AddToWorld(CollisionGroup& group);
   void RemoveFromWorld(CollisionGroup& group);
+  void FlushAdds();
 
   void QueueSync(CollisionGroup& group);
   void QueueMember(ColliderProxy& proxy);

@@ -223,7 +223,7 @@ PhysicsWorld::Stats PhysicsWorld::GetStats() const {
   s.bodies = bodies.size();
   s.touchingPairs = collisions->TouchCount();
   s.groupsSynced = collisions->LastSyncCount();
-  s.shapeTests = collisions->LastShapeTests();
+  s.candidatePairs = collisions->LastCandidates();
   return s;
 }
 

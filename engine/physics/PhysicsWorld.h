@@ -61,7 +61,7 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
     size_t bodies = 0;
     size_t touchingPairs = 0;  // collider pairs touching after the last step
     size_t groupsSynced = 0;   // bodies and lone colliders whose poses were synced
-    size_t shapeTests = 0;     // narrow-phase shape tests in the last step
+    size_t candidatePairs = 0; // collider pairs whose bounds met in the last step
   };
   Stats GetStats() const;
 

@@ -19,7 +19,7 @@
 // anchoredPosition (animators do), not through the Transform. Scale and
 // rotation of the Transform act about the pivot and carry to the children.
 //
-// Content writes the vectors as [x, y, 0].
+// Content writes the vectors as [x, y].
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

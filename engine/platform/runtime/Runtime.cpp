@@ -1,5 +1,8 @@
 #include "engine/platform/runtime/Runtime.h"
 
+#include <algorithm>
+#include <map>
+
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipLibrary.h"
@@ -25,6 +28,33 @@ const ClipLibrary& Runtime::Clips() {
   return clips;
 }
 
+const std::vector<Vec3>& Runtime::ContactHull(const std::string& mesh) {
+  // A drawn mesh has hundreds of vertices; its contact shape needs only the
+  // outermost few. The extreme vertex in each of 26 directions (faces, edges
+  // and corners of a cube) keeps the hull's extent in every direction, and a
+  // contact test over 26 points instead of hundreds is what keeps a stack of
+  // decorated cones cheap.
+  static std::map<std::string, std::vector<Vec3>, std::less<>> cache;
+  auto it = cache.find(mesh);
+  if (it != cache.end()) return it->second;
+  std::vector<Vec3> hull;
+  const MeshLibrary& meshes = Meshes();
+  if (MeshId id = meshes.Find(mesh); id != kNoMesh && !meshes.Get(id).positions.empty()) {
+    const std::vector<Vec3>& points = meshes.Get(id).positions;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          if (!dx && !dy && !dz) continue;
+          const Vec3 dir{static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz)};
+          const Vec3* best = &points.front();
+          for (const Vec3& p : points)
+            if (Dot(p, dir) > Dot(*best, dir)) best = &p;
+          if (std::find(hull.begin(), hull.end(), *best) == hull.end()) hull.push_back(*best);
+        }
+  }
+  return cache.emplace(mesh, std::move(hull)).first->second;
+}
+
 const MeshLibrary& Runtime::Meshes() {
   static const MeshLibrary meshes;
   return meshes;
@@ -45,11 +75,7 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   RegisterEngineTypes();
   // Mesh colliders take the hull of the mesh they are drawn with, so contact
   // shapes are the same headless and in a window.
-  MeshCollider::SetPointProvider([](const std::string& name) {
-    const MeshLibrary& meshes = Meshes();
-    const MeshId id = meshes.Find(name);
-    return id == kNoMesh ? std::vector<Vec3>{} : meshes.Get(id).positions;
-  });
+  MeshCollider::SetPointProvider([](const std::string& name) { return ContactHull(name); });
   if (audio) audio->SetErrorSink([](const std::string& message) { Log::Error(message); });
   prefs = config.dataDir.empty() ? std::make_unique<PrefStore>()
                                  : std::make_unique<PrefStore>(config.dataDir / kPrefsFile);

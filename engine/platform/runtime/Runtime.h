@@ -46,6 +46,8 @@ class Runtime {
  public:
   /// The synthesised clips every audio backend plays; made once per process.
   static const ClipLibrary& Clips();
+  /// The points of a mesh's contact shape (a reduced hull of the drawn mesh).
+  static const std::vector<Vec3>& ContactHull(const std::string& mesh);
   /// The game's meshes (no GL needed); made once per process. Mesh colliders
   /// take their points from it.
   static const MeshLibrary& Meshes();

@@ -9,8 +9,10 @@
 namespace engine {
 
 void ParticleBurst::OnEnable() {
-  if (!emitted) Emit();
-  if (auto* fx = GetEngine().Find<EffectsSystem>(); fx && !particles.empty()) fx->Add(*this);
+  // The burst leaves from wherever the object stands at its first animation
+  // step, so an effect placed right after it is made starts in the right place.
+  if (auto* fx = GetEngine().Find<EffectsSystem>(); fx && (!emitted || !particles.empty()))
+    fx->Add(*this);
 }
 
 void ParticleBurst::OnDisable() {
@@ -33,6 +35,7 @@ void ParticleBurst::Emit() {
 }
 
 void ParticleBurst::Step(float dt) {
+  if (!emitted) Emit();
   for (size_t i = 0; i < particles.size();) {
     Particle& p = particles[i];
     p.age += dt;

@@ -1,6 +1,8 @@
 #pragma once
 // A burst of particles (confetti, sparks) that plays once when its object
-// becomes active and ends by itself; the object stays, empty, afterwards.
+// becomes active and ends by itself; the object stays, empty, afterwards. The
+// particles leave from the object's position at the first animation step after
+// it became active.
 
 #include <vector>
 

@@ -260,13 +260,13 @@ TEST_F(PhysicsTest, OnlyWhatMovesIsSyncedAndTested) {
   PhysicsWorld::Stats idle = world.GetStats();
   EXPECT_EQ(idle.colliders, 1000u);
   EXPECT_EQ(idle.groupsSynced, 0u);
-  EXPECT_EQ(idle.shapeTests, 0u);
+  EXPECT_EQ(idle.candidatePairs, 0u);
 
   holder.GetTransform().SetPosition({0, 0, 1});
   Steps(1);
   PhysicsWorld::Stats moved = world.GetStats();
   EXPECT_EQ(moved.groupsSynced, 1u);
-  EXPECT_EQ(moved.shapeTests, 0u);
+  EXPECT_EQ(moved.candidatePairs, 0u);
   EXPECT_EQ(moved.touchingPairs, 0u);
 
   // Next to the machines: only the cones near each machine are tested.
@@ -275,7 +275,7 @@ TEST_F(PhysicsTest, OnlyWhatMovesIsSyncedAndTested) {
   PhysicsWorld::Stats near = world.GetStats();
   EXPECT_EQ(near.groupsSynced, 1u);
   EXPECT_GT(near.touchingPairs, 0u);
-  EXPECT_LT(near.shapeTests, 5 * near.touchingPairs);
+  EXPECT_LT(near.candidatePairs, 5 * near.touchingPairs);
 }
 
 }  // namespace

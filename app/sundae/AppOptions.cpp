@@ -1,0 +1,83 @@
+#include "app/sundae/AppOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace game {
+
+namespace {
+bool ToInt(const char* s, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!s[0] || *end) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+}  // namespace
+
+std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
+  bool framesGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    auto takes = [&]() {
+      if (v) ++i;
+      return v != nullptr;
+    };
+    if (a == "--content") {
+      if (!takes()) return "--content needs a folder";
+      overlays.emplace_back(v);
+    } else if (a == "--content-root") {
+      if (!takes()) return "--content-root needs a folder";
+      contentRoot = v;
+    } else if (a == "--data-dir") {
+      if (!takes()) return "--data-dir needs a folder";
+      dataDir = v;
+    } else if (a == "--screen") {
+      if (!takes() || std::sscanf(v, "%dx%d", &windowWidth, &windowHeight) != 2 ||
+          windowWidth <= 0 || windowHeight <= 0)
+        return "--screen needs WxH, e.g. 540x960";
+    } else if (a == "--network") {
+      if (!takes() || (std::string(v) != "on" && std::string(v) != "off"))
+        return "--network needs on or off";
+      network = std::string(v) == "on";
+    } else if (a == "--script") {
+      if (!takes()) return "--script needs a file";
+      script = v;
+    } else if (a == "--screenshot") {
+      if (!takes()) return "--screenshot needs a file";
+      screenshot = v;
+    } else if (a == "--frames") {
+      if (!takes() || !ToInt(v, frames) || frames < 1) return "--frames needs a number from 1";
+      framesGiven = true;
+    } else if (a == "--seed") {
+      int s = 0;
+      if (!takes() || !ToInt(v, s)) return "--seed needs a number";
+      seed = static_cast<unsigned>(s);
+    } else {
+      return "unknown option " + a;
+    }
+  }
+  if (framesGiven && screenshot.empty()) return "--frames goes with --screenshot FILE";
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> AppOptions::ContentRoots() const {
+  std::vector<std::filesystem::path> roots{contentRoot};
+  roots.insert(roots.end(), overlays.begin(), overlays.end());
+  return roots;
+}
+
+const char* AppOptions::Usage() {
+  return "usage: sundae [options]\n"
+         "  --content DIR          layer a folder over content/ (repeatable)\n"
+         "  --content-root DIR     the game's content/ folder\n"
+         "  --data-dir DIR         saved state and analytics here\n"
+         "  --screen WxH           window size in pixels (default 540x960)\n"
+         "  --network on|off       network reachability (default on)\n"
+         "  --script FILE          feed a driver script's input (frames, press, move, ...)\n"
+         "  --seed N               seed the game's random numbers\n"
+         "  --screenshot FILE      write a PNG after --frames N frames (default 1) and quit\n";
+}
+
+}  // namespace game

@@ -1,0 +1,33 @@
+#pragma once
+// Command line of sundae, the game in a window.
+//   sundae [--content DIR]... [--content-root DIR] [--data-dir DIR] [--screen WxH]
+//          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game {
+
+struct AppOptions {
+  std::filesystem::path contentRoot;            // the game's content/
+  std::vector<std::filesystem::path> overlays;  // --content DIR, in order
+  std::filesystem::path dataDir;                // empty: SDL's per-user folder
+  int windowWidth = 540;                        // portrait by default
+  int windowHeight = 960;
+  bool network = true;
+  std::filesystem::path script;      // driver script fed as input; empty: none
+  std::filesystem::path screenshot;  // PNG written after `frames` frames; empty: play
+  int frames = 1;
+  std::optional<unsigned> seed;
+
+  /// Parses argv; returns an error text, or nullopt when the options are usable.
+  std::optional<std::string> Parse(int argc, char** argv);
+  /// content/ first, then the overlays.
+  std::vector<std::filesystem::path> ContentRoots() const;
+  /// One line per option, for the usage text.
+  static const char* Usage();
+};
+
+}  // namespace game

@@ -1,0 +1,119 @@
+// sundae: Sundae Rush in a window. Opens the window and the sound device,
+// checks the content, loads the game scene and runs the frame loop until the
+// window closes — or, with --screenshot, for a fixed number of frames of
+// 1/60 s, writing the last one as a PNG.
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include "app/sundae/AppOptions.h"
+#include "app/sundae/ScriptPlayer.h"
+#include "engine/audio/SdlMixerAudio.h"
+#include "engine/core/Log.h"
+#include "engine/platform/runtime/Runtime.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/sdk/LocalAnalytics.h"
+#include "engine/ui/UiSystem.h"
+#include "game/GameTypes.h"
+#include "game/Settings.h"
+
+namespace {
+
+constexpr int kGameScene = 1;
+constexpr float kScreenshotFrameTime = 1.f / 60.f;
+
+int Run(const game::AppOptions& options) {
+  game::RegisterGameTypes();
+
+  engine::SdlPlatform platform;
+  engine::SdlWindowOptions windowOptions;
+  windowOptions.width = options.windowWidth;
+  windowOptions.height = options.windowHeight;
+  // A screenshot run steps fixed frames as fast as it can.
+  const bool screenshot = !options.screenshot.empty();
+  windowOptions.vsync = !screenshot;
+  if (!platform.Open(windowOptions)) return 1;
+
+  engine::Renderer renderer;
+  if (!renderer.Init(engine::Runtime::Meshes())) return 1;
+
+  auto device = std::make_unique<engine::SdlDevice>(engine::SdlDeviceOptions{
+      game::Settings::kPackageName, options.dataDir, options.network});
+  device->SetWindow(platform.Window().Handle());
+  engine::SdlDevice& sdlDevice = *device;
+  auto audio = std::make_unique<engine::SdlMixerAudio>(engine::Runtime::Clips());
+  engine::SdlMixerAudio& mixer = *audio;
+  const std::filesystem::path dataDir = device->DataDir();
+  auto analytics = std::make_unique<engine::LocalAnalytics>(dataDir);
+
+  engine::Runtime runtime({options.ContentRoots(), dataDir, platform.Width(), platform.Height()},
+                          {std::move(device), std::move(audio), std::move(analytics)});
+  if (options.seed) runtime.engine.random.Seed(*options.seed);
+  const auto errors = runtime.ValidateContent();
+  if (!errors.empty()) {
+    std::cerr << "sundae: content has " << errors.size() << " error(s); not starting\n";
+    return 1;
+  }
+  sdlDevice.SetToastSink([&runtime](const std::string& text) { runtime.ui->ShowToast(text); });
+  // No sound device is no reason to stop: the game plays silently.
+  mixer.SetErrorSink([](const std::string& message) { engine::Log::Warning(message); });
+  mixer.Open();
+  mixer.SetErrorSink([](const std::string& message) { engine::Log::Error(message); });
+
+  engine::RenderSystem render(runtime.engine, engine::Runtime::Meshes(), renderer);
+  render.SetViewport(platform.Width(), platform.Height());
+
+  game::ScriptPlayer script(runtime, [&sdlDevice](bool on) { sdlDevice.SetNetwork(on); });
+  if (!options.script.empty() && !script.Load(options.script)) return 2;
+
+  if (!runtime.LoadScene(kGameScene)) {
+    std::cerr << "sundae: the game scene did not load\n";
+    return 1;
+  }
+
+  int status = 0;
+  for (long frame = 1;; ++frame) {
+    if (!platform.PumpEvents(runtime.input)) break;
+    if (platform.TakeResized()) render.SetViewport(platform.Width(), platform.Height());
+    const float dt = screenshot ? kScreenshotFrameTime
+                                : platform.WaitNextFrame(runtime.engine.clock.targetFrameRate);
+    if (!options.script.empty() && !script.BeforeFrame()) {
+      status = 2;
+      if (screenshot) break;  // the picture would not show what was asked for
+    }
+    runtime.engine.Frame(dt);
+    if (screenshot && frame >= options.frames) {
+      std::error_code ec;
+      if (options.screenshot.has_parent_path())
+        std::filesystem::create_directories(options.screenshot.parent_path(), ec);
+      if (!renderer.SavePng(options.screenshot.string())) {
+        std::cerr << "sundae: cannot write " << options.screenshot.string() << "\n";
+        status = 1;
+      }
+      break;
+    }
+    platform.Window().Swap();
+  }
+  // The scenes go first (their callbacks may still talk to the renderer's
+  // services), then the GPU state while the context is current.
+  runtime.engine.scenes.UnloadAll();
+  renderer.Shutdown();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  game::AppOptions options;
+  options.contentRoot = SUNDAE_CONTENT_DIR;
+  if (auto error = options.Parse(argc, argv)) {
+    std::cerr << "sundae: " << *error << "\n" << game::AppOptions::Usage();
+    return 2;
+  }
+  return Run(options);
+}
