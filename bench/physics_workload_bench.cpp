@@ -85,7 +85,8 @@ struct Track {
         box->ShapeChanged();
       }
     }
-    if (moving) holder->AddComponent<Sweep>()->trackEnd = static_cast<float>(machines) * kMachineSpacing;
+    if (moving)
+      holder->AddComponent<Sweep>()->trackEnd = static_cast<float>(machines) * kMachineSpacing;
     // Settle: the first steps add everything to the broadphase.
     for (int i = 0; i < 5; ++i) Frame();
   }
@@ -113,7 +114,8 @@ void Report(benchmark::State& state, Track& track) {
 // The stack sweeps over the machines: every step re-tests the machines the
 // stack reaches (about one per 10 units of stack).
 void BM_MovingStack(benchmark::State& state) {
-  Track track(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true, state.range(2) != 0);
+  Track track(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true,
+              state.range(2) != 0);
   double tests = 0;
   for (auto _ : state) {
     track.Frame();
@@ -150,7 +152,8 @@ BENCHMARK(BM_MovingStackAlone)->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond)
 // the first steps settle them. Must grow as n log n, not n squared.
 void BM_BuildTrack(benchmark::State& state) {
   for (auto _ : state) {
-    auto track = std::make_unique<Track>(static_cast<int>(state.range(0)) / 2, static_cast<int>(state.range(0)), false);
+    auto track = std::make_unique<Track>(static_cast<int>(state.range(0)) / 2,
+                                         static_cast<int>(state.range(0)), false);
     benchmark::DoNotOptimize(track.get());
     state.PauseTiming();
     track.reset();
@@ -158,7 +161,12 @@ void BM_BuildTrack(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BuildTrack)->Arg(4000)->Arg(16000)->Arg(64000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTrack)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 // Nothing moves: 4 000 triggers and a resting stack of 2 000 cost (almost) nothing.
 void BM_IdleTrack(benchmark::State& state) {

@@ -194,18 +194,21 @@ def level(n, length, groups, creams, stations, obstacles, cuts, spread):
         raise SystemExit(f"Level{n}: {len(plan)} pieces do not fit in {len(slots)} slots")
     # Spread the plan over the slots evenly.
     step = len(slots) / len(plan)
+    # The track runs in sections of 25; within a section all hazards stand on
+    # one side, so there is always a lane past them, and the side changes from
+    # section to section, so the player has to move across.
+    first_side = rng.choice([-1, 1])
     for i, what in enumerate(plan):
         z = slots[min(len(slots) - 1, int(i * step))]
+        side = first_side if (z // 25) % 2 == 0 else -first_side
         if what == "cones":
-            x = rng.choice([-1.2, -0.6, 0.0, 0.6, 1.2])
+            x = rng.choice([-0.6 * side, -1.2 * side, 0.0]) if spread > 0 else rng.choice([-1.2, -0.6, 0.0, 0.6, 1.2])
             count = rng.randint(3, 5)
             for c in range(count):
-                kids.append({"template": "ConeLoose", "position": [x, 0, r(z + c * 1.1)]})
+                kids.append({"template": "ConeLoose", "position": [r(x), 0, r(z + c * 1.1)]})
         elif what in ("Obstacle", "PathCut"):
-            # Hazards start at the edges and move into the lane as levels go on.
-            side = rng.choice([-1, 1])
-            edge = 1.2 - 1.2 * spread * rng.random()
-            x = side * edge
+            # Hazards start at the edge and reach further in as levels go on.
+            x = side * (1.2 - 0.35 * spread * rng.random())
             kids.append({"template": what, "position": [r(x), 0, z]})
         else:
             kids.append({"template": what, "position": [0, 0, z]})

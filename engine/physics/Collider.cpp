@@ -9,10 +9,15 @@
 namespace engine {
 
 Rigidbody* Collider::AttachedRigidbody() const {
-  // Registered colliders know their body; otherwise look for the one that would own it.
-  if (scene) return scene->BodyOf(*this);
+  // Registered colliders know their body (once the moves so far are taken in,
+  // so a re-parent is seen at once); otherwise look for the one that would own it.
+  if (scene) {
+    scene->ProcessMoves();
+    return scene->BodyOf(*this);
+  }
   for (Transform* t = &GetTransform(); t; t = t->Parent())
-    if (auto* body = t->GetGameObject().GetComponent<Rigidbody>(); body && body->IsActiveAndEnabled())
+    if (auto* body = t->GetGameObject().GetComponent<Rigidbody>();
+        body && body->IsActiveAndEnabled())
       return body;
   return nullptr;
 }

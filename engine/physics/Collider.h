@@ -30,7 +30,7 @@ class Collider : public Component {
   struct Shape {
     enum class Kind { Box, Sphere, Capsule, ConvexMesh };
     Kind kind = Kind::Box;
-    Vec3 size{1, 1, 1};  // box: full extents
+    Vec3 size{1, 1, 1};   // box: full extents
     float radius = 0.5f;  // sphere, capsule
     float height = 2.f;   // capsule: end to end, caps included
     int axis = 1;         // capsule: 0 = x, 1 = y, 2 = z

@@ -24,7 +24,8 @@ bool Collider2D::Overlap(const Area& a, const Area& b) {
   const Area& circle = a.circle ? a : b;
   const Vec2 lo = box.center - box.halfSize;
   const Vec2 hi = box.center + box.halfSize;
-  const Vec2 nearest{std::clamp(circle.center.x, lo.x, hi.x), std::clamp(circle.center.y, lo.y, hi.y)};
+  const Vec2 nearest{std::clamp(circle.center.x, lo.x, hi.x),
+                     std::clamp(circle.center.y, lo.y, hi.y)};
   const Vec2 d = circle.center - nearest;
   return d.x * d.x + d.y * d.y <= circle.radius * circle.radius;
 }

@@ -24,7 +24,7 @@ class Collider2D : public Component {
   struct Area {
     bool circle = false;
     Vec2 center;
-    Vec2 halfSize;  // box
+    Vec2 halfSize;     // box
     float radius = 0;  // circle
   };
   /// This collider's area now.

@@ -107,7 +107,9 @@ struct TouchResult final : btManifoldResult {
 
 struct LeafCollector final : btDbvt::ICollide {
   explicit LeafCollector(std::vector<ColliderProxy*>& out) : out(out) {}
-  void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<ColliderProxy*>(leaf->data)); }
+  void Process(const btDbvtNode* leaf) override {
+    out.push_back(static_cast<ColliderProxy*>(leaf->data));
+  }
   std::vector<ColliderProxy*>& out;
 };
 
@@ -152,14 +154,14 @@ class ColliderProxy {
   CollisionGroup* group = nullptr;
   Collider::Shape desc;
   std::unique_ptr<btCollisionShape> shape;
-  Hull hull;                    // points a convex shape refers to
-  Vec3 scale{};                 // the scale `shape` was built for
-  bool shapeStale = true;       // rebuild at the next pose update
-  bool exact = false;           // member: its bounds in body space are its shape
+  Hull hull;               // points a convex shape refers to
+  Vec3 scale{};            // the scale `shape` was built for
+  bool shapeStale = true;  // rebuild at the next pose update
+  bool exact = false;      // member: its bounds in body space are its shape
   // Member of a body:
   btTransform local = btTransform::getIdentity();  // pose in body space
-  btDbvtNode* leaf = nullptr;    // null until the body's next sync places it
-  btDbvtVolume volume;           // bounds in body space
+  btDbvtNode* leaf = nullptr;                      // null until the body's next sync places it
+  btDbvtVolume volume;                             // bounds in body space
   size_t memberIndex = 0;
   bool queued = false;  // in the body's list of moved members
 };
@@ -168,22 +170,22 @@ class ColliderProxy {
 // Bullet's broadphase.
 struct CollisionGroup {
   uint32_t id = 0;
-  Rigidbody* body = nullptr;  // null: a lone collider
+  Rigidbody* body = nullptr;   // null: a lone collider
   GameObject* root = nullptr;  // the object whose pose is the group's frame
   btCollisionObject object;
   btTransform world = btTransform::getIdentity();  // body: position and rotation, no scale
-  bool inWorld = false;     // in Bullet's world now
-  bool wanted = false;      // should be (it joins at the next Sync)
-  bool queued = false;      // waits for Sync
-  bool pairsDirty = false;  // its pairs are re-tested at the next Detect
+  bool inWorld = false;                            // in Bullet's world now
+  bool wanted = false;                             // should be (it joins at the next Sync)
+  bool queued = false;                             // waits for Sync
+  bool pairsDirty = false;                         // its pairs are re-tested at the next Detect
   // Bodies:
-  btDbvt tree;  // members in body space
+  btDbvt tree;             // members in body space
   size_t treeChanges = 0;  // since the tree was last rebuilt
   std::unique_ptr<BodyBounds> bounds;
   std::vector<ColliderProxy*> members;
   std::vector<ColliderProxy*> moved;     // members whose poses in body space changed
   std::vector<ColliderProxy*> unplaced;  // members not in the tree yet
-  Vec3 scale{1, 1, 1};                // body root's lossy scale at the last sync
+  Vec3 scale{1, 1, 1};                   // body root's lossy scale at the last sync
   // Lone colliders:
   ColliderProxy* lone = nullptr;
   // Touches this group takes part in (see Confirm).
@@ -270,12 +272,14 @@ Hull CollisionScene::State::HullFor(const std::string& mesh) {
   return e.points;
 }
 
-std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy, Vec3 scale) {
+std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy,
+                                                                   Vec3 scale) {
   const Collider::Shape& d = proxy.desc;
   proxy.hull.reset();
   auto box = [&](Vec3 size) {
     Vec3 half = Scale(Abs(size), scale) * 0.5f;
-    half = {std::max(half.x, kMinExtent), std::max(half.y, kMinExtent), std::max(half.z, kMinExtent)};
+    half = {std::max(half.x, kMinExtent), std::max(half.y, kMinExtent),
+            std::max(half.z, kMinExtent)};
     auto shape = std::make_unique<btBoxShape>(ToBt(half));
     shape->setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
     return std::unique_ptr<btCollisionShape>(std::move(shape));
@@ -301,8 +305,8 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
       Hull hull = HullFor(d.mesh);
       if (!hull) return box({1, 1, 1});
       proxy.hull = hull;
-      auto shape = std::make_unique<btConvexPointCloudShape>(hull->data(), static_cast<int>(hull->size()),
-                                                             ToBt(scale), false);
+      auto shape = std::make_unique<btConvexPointCloudShape>(
+          hull->data(), static_cast<int>(hull->size()), ToBt(scale), false);
       shape->setMargin(kHullMargin);
       shape->recalcLocalAabb();
       return shape;
@@ -333,7 +337,8 @@ bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisi
   // A degenerate case for the distance query: ask for contact points instead.
   btCollisionObjectWrapper wa(nullptr, sa, &a, ta, -1, -1);
   btCollisionObjectWrapper wb(nullptr, sb, &b, tb, -1, -1);
-  btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  btCollisionAlgorithm* algorithm =
+      dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
   if (!algorithm) return false;
   TouchResult result(&wa, &wb);
   algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &result);
@@ -350,7 +355,8 @@ void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionSh
   btVector3 lo, hi;
   shape->getAabb(local, lo, hi);
   LeafCollector collect(candidates);
-  body.tree.collideTVNoStackAlloc(body.tree.m_root, btDbvtVolume::FromMM(lo, hi), nodeStack, collect);
+  body.tree.collideTVNoStackAlloc(body.tree.m_root, btDbvtVolume::FromMM(lo, hi), nodeStack,
+                                  collect);
   lastCandidates += candidates.size();
 }
 
@@ -384,6 +390,7 @@ void CollisionScene::DetachAll() {
   s->pendingMoves.clear();
   s->syncQueue.clear();
   s->pairQueue.clear();
+  s->pendingAdds.clear();
 }
 
 size_t CollisionScene::ColliderCount() const { return s->proxies.size(); }
@@ -447,7 +454,8 @@ void CollisionScene::FlushAdds() {
     g->object.setWorldTransform(g->world);
     // Colliders without a body never pair with each other.
     if (g->body) {
-      s->world.addCollisionObject(&g->object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+      s->world.addCollisionObject(&g->object, btBroadphaseProxy::DefaultFilter,
+                                  btBroadphaseProxy::AllFilter);
     } else {
       s->world.addCollisionObject(&g->object, btBroadphaseProxy::StaticFilter,
                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -460,7 +468,8 @@ void CollisionScene::FlushAdds() {
 namespace {
 btTransform BodyPose(GameObject& root) {
   Transform& t = root.GetTransform();
-  const Mat4& m = t.LocalToWorld();  // also leaves the cache clean, so ancestor moves are heard again
+  const Mat4& m =
+      t.LocalToWorld();  // also leaves the cache clean, so ancestor moves are heard again
   return btTransform(ToBt(t.Rotation()), btVector3(m.m[12], m.m[13], m.m[14]));
 }
 
@@ -642,7 +651,8 @@ void CollisionScene::RefreshCollider(Collider& c) {
 
 void CollisionScene::Prune(GameObject& go) {
   auto it = s->objects.find(&go);
-  if (it != s->objects.end() && !it->second.body && it->second.colliders.empty()) s->objects.erase(it);
+  if (it != s->objects.end() && !it->second.body && it->second.colliders.empty())
+    s->objects.erase(it);
 }
 
 void CollisionScene::Place(ColliderProxy& p, CollisionGroup* owner) {
@@ -719,7 +729,9 @@ Rigidbody* CollisionScene::BodyOf(const Collider& c) const {
 
 // --- Moves ----------------------------------------------------------------------
 
-void CollisionScene::QueueMove(GameObject& go, bool direct) { s->pendingMoves.emplace_back(&go, direct); }
+void CollisionScene::QueueMove(GameObject& go, bool direct) {
+  s->pendingMoves.emplace_back(&go, direct);
+}
 
 void CollisionScene::ProcessMoves() {
   if (s->pendingMoves.empty()) return;
@@ -819,8 +831,10 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
   for (int i = 0; i < pairs.size(); ++i) {
     btBroadphaseProxy* pa = pairs[i].m_pProxy0;
     btBroadphaseProxy* pb = pairs[i].m_pProxy1;
-    auto* a = static_cast<CollisionGroup*>(static_cast<btCollisionObject*>(pa->m_clientObject)->getUserPointer());
-    auto* b = static_cast<CollisionGroup*>(static_cast<btCollisionObject*>(pb->m_clientObject)->getUserPointer());
+    auto* a = static_cast<CollisionGroup*>(
+        static_cast<btCollisionObject*>(pa->m_clientObject)->getUserPointer());
+    auto* b = static_cast<CollisionGroup*>(
+        static_cast<btCollisionObject*>(pb->m_clientObject)->getUserPointer());
     if (!a->pairsDirty && !b->pairsDirty) continue;
     if (!a->body && !b->body) continue;
     // The broadphase drops separated pairs lazily.
@@ -843,7 +857,8 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
   }
 }
 
-void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, std::vector<uint64_t>& began) {
+void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
+                                std::vector<uint64_t>& began) {
   if (!a.body) {
     TestGroups(b, a, began);
     return;
@@ -857,8 +872,8 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, std::vecto
     // Candidates' bounds meet the collider's: for two boxes lined up in body
     // space that is the answer already.
     for (ColliderProxy* p : s->candidates)
-      if ((exact && p->exact) ||
-          s->Touching(a.object, p->shape.get(), a.world * p->local, b.object, q.shape.get(), b.world))
+      if ((exact && p->exact) || s->Touching(a.object, p->shape.get(), a.world * p->local, b.object,
+                                             q.shape.get(), b.world))
         Confirm(*p, q, a, b, began);
     return;
   }
@@ -871,14 +886,14 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, std::vecto
     const bool exact = ExactBounds(q->shape.get(), local.getBasis());
     s->Candidates(large, q->shape.get(), local);
     for (ColliderProxy* p : s->candidates)
-      if ((exact && p->exact) ||
-          s->Touching(large.object, p->shape.get(), large.world * p->local, small.object, q->shape.get(), wq))
+      if ((exact && p->exact) || s->Touching(large.object, p->shape.get(), large.world * p->local,
+                                             small.object, q->shape.get(), wq))
         Confirm(*p, *q, large, small, began);
   }
 }
 
-void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq,
-                             std::vector<uint64_t>& began) {
+void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp,
+                             CollisionGroup& gq, std::vector<uint64_t>& began) {
   const uint64_t key = PairKey(p.id, q.id);
   auto [it, inserted] = s->touches.try_emplace(key);
   State::Touch& t = it->second;
@@ -887,7 +902,8 @@ void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup&
     gp.touches.emplace_back(key, t.serial);
     gq.touches.emplace_back(key, t.serial);
     began.push_back(key);
-  } else if (!((t.groupA == gp.id && t.groupB == gq.id) || (t.groupA == gq.id && t.groupB == gp.id))) {
+  } else if (!((t.groupA == gp.id && t.groupB == gq.id) ||
+               (t.groupA == gq.id && t.groupB == gp.id))) {
     // A collider changed groups while touching: the pair goes on, now listed
     // with the groups it is between.
     if (t.groupA != gp.id && t.groupB != gp.id) gp.touches.emplace_back(key, t.serial);
@@ -968,13 +984,15 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
     auto* g = static_cast<CollisionGroup*>(obj->getUserPointer());
     if (!g) continue;
     if (!g->body) {
-      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, g->lone->shape.get(), g->world))
+      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, g->lone->shape.get(),
+                      g->world))
         ids.push_back(g->lone->id);
       continue;
     }
     s->Candidates(*g, &s->querySphere, g->world.inverseTimes(pose));
     for (ColliderProxy* p : s->candidates)
-      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(), g->world * p->local))
+      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(),
+                      g->world * p->local))
         ids.push_back(p->id);
   }
   std::sort(ids.begin(), ids.end());

@@ -30,7 +30,8 @@ void RegisterPhysicsTypes() {
   RegisterType<CircleCollider2D>();
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine(engine), collisions(std::make_unique<CollisionScene>()) {
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine(engine), collisions(std::make_unique<CollisionScene>()) {
   engine.physics = this;
   engine.transformObserver = this;
   engine.AddSystem(*this);
@@ -184,7 +185,8 @@ void PhysicsWorld::StepTriggers2D() {
       Collider2D* b = live[j].collider;
       if (a->id > b->id) std::swap(a, b);
       now.emplace_back(a->id, b->id);
-      if (!std::binary_search(overlaps2D.begin(), overlaps2D.end(), now.back())) began.emplace_back(a, b);
+      if (!std::binary_search(overlaps2D.begin(), overlaps2D.end(), now.back()))
+        began.emplace_back(a, b);
     }
   std::sort(now.begin(), now.end());
   overlaps2D.swap(now);

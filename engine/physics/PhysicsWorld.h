@@ -59,9 +59,9 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   struct Stats {
     size_t colliders = 0;
     size_t bodies = 0;
-    size_t touchingPairs = 0;  // collider pairs touching after the last step
-    size_t groupsSynced = 0;   // bodies and lone colliders whose poses were synced
-    size_t candidatePairs = 0; // collider pairs whose bounds met in the last step
+    size_t touchingPairs = 0;   // collider pairs touching after the last step
+    size_t groupsSynced = 0;    // bodies and lone colliders whose poses were synced
+    size_t candidatePairs = 0;  // collider pairs whose bounds met in the last step
   };
   Stats GetStats() const;
 

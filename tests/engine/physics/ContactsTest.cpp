@@ -32,12 +32,16 @@ enum class Toggle { Collider, ColliderObject, BodyObject };
 class ToggleTest : public PhysicsTest, public ::testing::WithParamInterface<Toggle> {};
 
 INSTANTIATE_TEST_SUITE_P(Ways, ToggleTest,
-                         ::testing::Values(Toggle::Collider, Toggle::ColliderObject, Toggle::BodyObject),
+                         ::testing::Values(Toggle::Collider, Toggle::ColliderObject,
+                                           Toggle::BodyObject),
                          [](const auto& info) {
                            switch (info.param) {
-                             case Toggle::Collider: return "Collider";
-                             case Toggle::ColliderObject: return "ColliderObject";
-                             case Toggle::BodyObject: return "BodyObject";
+                             case Toggle::Collider:
+                               return "Collider";
+                             case Toggle::ColliderObject:
+                               return "ColliderObject";
+                             case Toggle::BodyObject:
+                               return "BodyObject";
                            }
                            return "";
                          });
@@ -54,9 +58,15 @@ TEST_P(ToggleTest, SwitchingOffAndOnGivesAFreshEnter) {
   Listen(gate);
   auto set = [&](bool on) {
     switch (GetParam()) {
-      case Toggle::Collider: box.SetEnabled(on); break;
-      case Toggle::ColliderObject: cone.SetActive(on); break;
-      case Toggle::BodyObject: holder.SetActive(on); break;
+      case Toggle::Collider:
+        box.SetEnabled(on);
+        break;
+      case Toggle::ColliderObject:
+        cone.SetActive(on);
+        break;
+      case Toggle::BodyObject:
+        holder.SetActive(on);
+        break;
     }
   };
 
@@ -94,14 +104,15 @@ struct KindCase {
 
 class KindTest : public PhysicsTest, public ::testing::WithParamInterface<KindCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, KindTest,
-                         ::testing::Values(KindCase{"SolidSolid", false, false, false, "collision"},
-                                           KindCase{"TriggerSolid", true, false, false, "trigger"},
-                                           KindCase{"SolidTrigger", false, true, false, "trigger"},
-                                           KindCase{"TriggerTrigger", true, true, false, "trigger"},
-                                           KindCase{"TwoSolidBodies", false, false, true, "collision"},
-                                           KindCase{"TwoBodiesOneTrigger", false, true, true, "trigger"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KindTest,
+    ::testing::Values(KindCase{"SolidSolid", false, false, false, "collision"},
+                      KindCase{"TriggerSolid", true, false, false, "trigger"},
+                      KindCase{"SolidTrigger", false, true, false, "trigger"},
+                      KindCase{"TriggerTrigger", true, true, false, "trigger"},
+                      KindCase{"TwoSolidBodies", false, false, true, "collision"},
+                      KindCase{"TwoBodiesOneTrigger", false, true, true, "trigger"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_P(KindTest, EitherSideATriggerMakesATriggerEnter) {
   const KindCase& c = GetParam();
@@ -216,8 +227,11 @@ enum class Removal { Deactivate, Destroy };
 
 class CallbackRemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};
 
-INSTANTIATE_TEST_SUITE_P(Ways, CallbackRemovalTest, ::testing::Values(Removal::Deactivate, Removal::Destroy),
-                         [](const auto& info) { return info.param == Removal::Destroy ? "Destroy" : "Deactivate"; });
+INSTANTIATE_TEST_SUITE_P(Ways, CallbackRemovalTest,
+                         ::testing::Values(Removal::Deactivate, Removal::Destroy),
+                         [](const auto& info) {
+                           return info.param == Removal::Destroy ? "Destroy" : "Deactivate";
+                         });
 
 // Callbacks are collected for the whole step and then sent; one that removes
 // an object stops every later callback that involves it, and nothing else.
@@ -252,8 +266,10 @@ TEST_P(CallbackRemovalTest, RemovedColliderGetsNoFurtherCallbacks) {
 TEST_F(PhysicsTest, OnlyWhatMovesIsSyncedAndTested) {
   GameObject& holder = Make("Holder", {0, 0, 0});
   Body(holder);
-  for (int i = 0; i < 500; ++i) Box(Make("Cone", {0, 0, 0.62f * static_cast<float>(i)}, &holder), {0.5f, 0.7f, 0.5f});
-  for (int i = 0; i < 500; ++i) Box(Make("Machine", {10, 0, 5.f * static_cast<float>(i)}), {3, 2, 1}, true);
+  for (int i = 0; i < 500; ++i)
+    Box(Make("Cone", {0, 0, 0.62f * static_cast<float>(i)}, &holder), {0.5f, 0.7f, 0.5f});
+  for (int i = 0; i < 500; ++i)
+    Box(Make("Machine", {10, 0, 5.f * static_cast<float>(i)}), {3, 2, 1}, true);
   Steps(3);
 
   Steps(3);

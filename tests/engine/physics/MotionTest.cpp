@@ -13,12 +13,13 @@ struct MotionCase {
 
 class MotionTest : public PhysicsTest, public ::testing::WithParamInterface<MotionCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, MotionTest,
-                         ::testing::Values(MotionCase{"FallsWithGravity", false, true, false, {}},
-                                           MotionCase{"KinematicStays", true, true, false, {1, 0, 0}},
-                                           MotionCase{"DriftsWithoutGravity", false, false, false, {1, 0, 2}},
-                                           MotionCase{"FrozenHeightStillDrifts", false, true, true, {1, 0, 0}}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MotionTest,
+    ::testing::Values(MotionCase{"FallsWithGravity", false, true, false, {}},
+                      MotionCase{"KinematicStays", true, true, false, {1, 0, 0}},
+                      MotionCase{"DriftsWithoutGravity", false, false, false, {1, 0, 2}},
+                      MotionCase{"FrozenHeightStillDrifts", false, true, true, {1, 0, 0}}),
+    [](const auto& info) { return info.param.name; });
 
 // Each fixed step gravity adds to the velocity, then the velocity moves the
 // body; nothing else pushes it, so a body falling onto nothing just falls.
@@ -39,7 +40,8 @@ TEST_P(MotionTest, BodyMovesByGravityAndVelocityOnly) {
   Vec3 expected{0, 10, 0};
   if (!c.kinematic) {
     expected = expected + Vec3{c.velocity.x, 0, c.velocity.z} * (dt * static_cast<float>(n));
-    if (c.useGravity && !c.freezeY) expected.y += Rigidbody::kGravity * dt * dt * static_cast<float>(n * (n + 1) / 2);
+    if (c.useGravity && !c.freezeY)
+      expected.y += Rigidbody::kGravity * dt * dt * static_cast<float>(n * (n + 1) / 2);
   }
   const Vec3 p = go.GetTransform().Position();
   EXPECT_NEAR(p.x, expected.x, 1e-3f);

@@ -20,9 +20,9 @@ Names NamesOf(const std::vector<Collider*>& found) {
 
 TEST_F(PhysicsTest, OverlapSphereFindsWhatIsInsideAndNothingOutside) {
   Box(Make("Inside", {0.5f, 0, 0}));
-  Box(Make("Touching", {1.45f, 0, 0}));  // face at 0.95, inside the radius-1 sphere
-  Box(Make("Corner", {1.1f, 1.1f, 0}));  // corner at (0.6, 0.6): 0.85 from the centre
-  Box(Make("Outside", {1.6f, 0, 0}));    // face at 1.1
+  Box(Make("Touching", {1.45f, 0, 0}));        // face at 0.95, inside the radius-1 sphere
+  Box(Make("Corner", {1.1f, 1.1f, 0}));        // corner at (0.6, 0.6): 0.85 from the centre
+  Box(Make("Outside", {1.6f, 0, 0}));          // face at 1.1
   Box(Make("BeyondCorner", {1.3f, 1.3f, 0}));  // corner 1.13 away
   GameObject& holder = Make("Holder", {0, 0, -5});
   Body(holder);
@@ -36,7 +36,8 @@ TEST_F(PhysicsTest, OverlapSphereFindsWhatIsInsideAndNothingOutside) {
   GameObject& off = Make("Disabled", {0, 0, 0});
   Box(off).SetEnabled(false);
 
-  EXPECT_EQ(NamesOf(world.OverlapSphere({0, 0, 0}, 1)), (Names{"Inside", "Touching", "Corner", "Child", "Capsule"}));
+  EXPECT_EQ(NamesOf(world.OverlapSphere({0, 0, 0}, 1)),
+            (Names{"Inside", "Touching", "Corner", "Child", "Capsule"}));
   EXPECT_EQ(NamesOf(world.OverlapSphere({0, 0, -5}, 0.2f)), (Names{"Holder"}));
 }
 

@@ -29,9 +29,10 @@ TEST_F(PhysicsTest, AreasThatStartToOverlapEnterOnce) {
   GameObject* far = zone("High", 0);
   far->GetTransform().SetLocalPosition({0, 300, 0});
 
-  Frames(36);  // 30 steps: the arrow at x 0, touching Left's right edge (-50) no more than Middle's (0)
-  EXPECT_EQ(Take(), (Events{"Arrow trigger2D Left", "Left trigger2D Arrow", "Arrow trigger2D Middle",
-                            "Middle trigger2D Arrow"}));
+  Frames(36);  // 30 steps: the arrow at x 0, touching Left's right edge (-50) no more than Middle's
+               // (0)
+  EXPECT_EQ(Take(), (Events{"Arrow trigger2D Left", "Left trigger2D Arrow",
+                            "Arrow trigger2D Middle", "Middle trigger2D Arrow"}));
 
   // Switching the arrow off and on again enters the zone it is in afresh.
   arrow.GetComponent<engine::CircleCollider2D>()->SetEnabled(false);
