@@ -42,8 +42,8 @@ int Run(const game::AppOptions& options) {
   engine::Renderer renderer;
   if (!renderer.Init(engine::Runtime::Meshes())) return 1;
 
-  auto device = std::make_unique<engine::SdlDevice>(engine::SdlDeviceOptions{
-      game::Settings::kPackageName, options.dataDir, options.network});
+  auto device = std::make_unique<engine::SdlDevice>(
+      engine::SdlDeviceOptions{game::Settings::kPackageName, options.dataDir, options.network});
   device->SetWindow(platform.Window().Handle());
   engine::SdlDevice& sdlDevice = *device;
   auto audio = std::make_unique<engine::SdlMixerAudio>(engine::Runtime::Clips());
@@ -61,7 +61,7 @@ int Run(const game::AppOptions& options) {
   }
   sdlDevice.SetToastSink([&runtime](const std::string& text) { runtime.ui->ShowToast(text); });
   // No sound device is no reason to stop: the game plays silently.
-  mixer.SetErrorSink([](const std::string& message) { engine::Log::Warning(message); });
+  mixer.SetErrorSink([](const std::string& message) { engine::Log::Info(message); });
   mixer.Open();
   mixer.SetErrorSink([](const std::string& message) { engine::Log::Error(message); });
 

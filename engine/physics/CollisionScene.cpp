@@ -58,6 +58,17 @@ bool ExactBounds(const btCollisionShape* shape, const btMatrix3x3& basis) {
   return shape->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(basis);
 }
 
+// What two colliders' bounds in one frame tell without a shape test: 0 apart,
+// 1 touching, -1 ask the shapes. Bounds hold their shapes, and an exact
+// bound is its shape, so a shape inside an exact bound touches it. Triggers
+// mostly hold what touches them whole, so few pairs need a shape test.
+int ByBounds(bool exactA, const btDbvtVolume& a, bool exactB, const btDbvtVolume& b) {
+  if (!Intersect(a, b)) return 0;
+  if (exactA && exactB) return 1;
+  if ((exactB && b.Contain(a)) || (exactA && a.Contain(b))) return 1;
+  return -1;
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
@@ -121,7 +132,33 @@ struct ObjectCollector final : btBroadphaseAabbCallback {
   std::vector<btCollisionObject*> out;
 };
 
-using Hull = std::shared_ptr<std::vector<btVector3>>;
+// A convex mesh's hull vertices and their bounds, shared by every collider of that mesh.
+struct HullData {
+  std::vector<btVector3> points;
+  btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+};
+using Hull = std::shared_ptr<HullData>;
+
+// A hull that changes scale in place: scaling a point set scales its bounds,
+// so a scale tween costs no pass over the points and no new shape.
+class HullShape final : public btConvexPointCloudShape {
+ public:
+  HullShape(Hull hull, const btVector3& scale)
+      : btConvexPointCloudShape(hull->points.data(), static_cast<int>(hull->points.size()), scale,
+                                false),
+        hull(std::move(hull)) {
+    setMargin(kHullMargin);
+    SetScale(scale);
+  }
+  void SetScale(const btVector3& scale) {
+    m_localScaling = scale;
+    const btVector3 margin(getMargin(), getMargin(), getMargin());
+    setCachedLocalAabb(hull->lo * scale - margin, hull->hi * scale + margin);
+  }
+
+ private:
+  Hull hull;  // the points this shape refers to
+};
 
 // A fixed shuffle (an LCG), so runs repeat exactly.
 template <class T>
@@ -135,7 +172,7 @@ void Shuffle(std::vector<T>& v, uint32_t& state) {
 // Bullet's trees grow lopsided when leaves arrive in sorted order (a track
 // laid out along z, a stack growing forward), and a lopsided tree makes every
 // query linear. Rebuild once the changes since the last rebuild reach a
-// quarter of the tree: O(log n) per change, amortised.
+// quarter of the tree: O(log n) per new leaf, amortised.
 void KeepBalanced(btDbvt& tree, size_t& changes) {
   if (changes > 16 && changes * 4 > static_cast<size_t>(tree.m_leaves)) {
     tree.optimizeTopDown(kBottomUpLeaves);
@@ -154,14 +191,14 @@ class ColliderProxy {
   CollisionGroup* group = nullptr;
   Collider::Shape desc;
   std::unique_ptr<btCollisionShape> shape;
-  Hull hull;               // points a convex shape refers to
-  Vec3 scale{};            // the scale `shape` was built for
-  bool shapeStale = true;  // rebuild at the next pose update
-  bool exact = false;      // member: its bounds in body space are its shape
+  Vec3 scale{};                    // the scale `shape` was built for
+  bool shapeStale = true;          // rebuild at the next pose update
+  bool exact = false;              // member: its bounds in body space are its shape
+  HullShape* hullShape = nullptr;  // `shape`, when it is a hull (rescaled in place)
   // Member of a body:
   btTransform local = btTransform::getIdentity();  // pose in body space
   btDbvtNode* leaf = nullptr;                      // null until the body's next sync places it
-  btDbvtVolume volume;                             // bounds in body space
+  btDbvtVolume volume;  // exact bounds in body space (the leaf is larger)
   size_t memberIndex = 0;
   bool queued = false;  // in the body's list of moved members
 };
@@ -180,7 +217,7 @@ struct CollisionGroup {
   bool pairsDirty = false;                         // its pairs are re-tested at the next Detect
   // Bodies:
   btDbvt tree;             // members in body space
-  size_t treeChanges = 0;  // since the tree was last rebuilt
+  size_t treeChanges = 0;  // leaves inserted since the tree was last rebuilt
   std::unique_ptr<BodyBounds> bounds;
   std::vector<ColliderProxy*> members;
   std::vector<ColliderProxy*> moved;     // members whose poses in body space changed
@@ -224,7 +261,7 @@ struct CollisionScene::State {
   std::vector<uint32_t> syncQueue, pairQueue;
   struct HullEntry {
     unsigned generation = 0;
-    Hull points;
+    Hull hull;  // empty points: the mesh has none
   };
   std::unordered_map<std::string, HullEntry> hulls;
 
@@ -241,6 +278,7 @@ struct CollisionScene::State {
   std::unordered_set<GameObject*> movedDirect;
   std::vector<GameObject*> directs, walk;
   std::vector<ColliderProxy*> candidates;
+  btDbvtVolume query;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
 
   Hull HullFor(const std::string& mesh);
@@ -255,27 +293,33 @@ struct CollisionScene::State {
 Hull CollisionScene::State::HullFor(const std::string& mesh) {
   HullEntry& e = hulls[mesh];
   const unsigned gen = MeshCollider::ProviderGeneration();
-  if (e.points && e.generation == gen) return e.points->empty() ? nullptr : e.points;
+  if (e.hull && e.generation == gen) return e.hull->points.empty() ? nullptr : e.hull;
   e.generation = gen;
-  e.points = std::make_shared<std::vector<btVector3>>();
+  e.hull = std::make_shared<HullData>();
   std::vector<Vec3> pts = MeshCollider::MeshPoints(mesh);
   if (!pts.empty()) {
-    btConvexHullComputer hull;
-    hull.compute(&pts[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(pts.size()), 0, 0);
-    e.points->assign(hull.vertices.size() ? &hull.vertices[0] : nullptr,
-                     hull.vertices.size() ? &hull.vertices[0] + hull.vertices.size() : nullptr);
+    btConvexHullComputer computer;
+    computer.compute(&pts[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(pts.size()), 0, 0);
+    std::vector<btVector3>& out = e.hull->points;
+    for (int i = 0; i < computer.vertices.size(); ++i) out.push_back(computer.vertices[i]);
+    if (!out.empty()) {
+      e.hull->lo = e.hull->hi = out[0];
+      for (const btVector3& p : out) {
+        e.hull->lo.setMin(p);
+        e.hull->hi.setMax(p);
+      }
+    }
   }
-  if (e.points->empty()) {
+  if (e.hull->points.empty()) {
     Log::Warning("MeshCollider: no points for mesh '", mesh, "'; using a unit box");
     return nullptr;
   }
-  return e.points;
+  return e.hull;
 }
 
 std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy,
                                                                    Vec3 scale) {
   const Collider::Shape& d = proxy.desc;
-  proxy.hull.reset();
   auto box = [&](Vec3 size) {
     Vec3 half = Scale(Abs(size), scale) * 0.5f;
     half = {std::max(half.x, kMinExtent), std::max(half.y, kMinExtent),
@@ -304,12 +348,7 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
     case Collider::Shape::Kind::ConvexMesh: {
       Hull hull = HullFor(d.mesh);
       if (!hull) return box({1, 1, 1});
-      proxy.hull = hull;
-      auto shape = std::make_unique<btConvexPointCloudShape>(
-          hull->data(), static_cast<int>(hull->size()), ToBt(scale), false);
-      shape->setMargin(kHullMargin);
-      shape->recalcLocalAabb();
-      return shape;
+      return std::make_unique<HullShape>(std::move(hull), ToBt(scale));
     }
   }
   return box({1, 1, 1});
@@ -317,7 +356,13 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
 
 bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
   if (proxy.shape && !proxy.shapeStale && scale == proxy.scale) return false;
+  if (proxy.shape && !proxy.shapeStale && proxy.hullShape) {
+    proxy.hullShape->SetScale(ToBt(scale));
+    proxy.scale = scale;
+    return true;
+  }
   proxy.shape = s->MakeShape(proxy, scale);
+  proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
   proxy.scale = scale;
   proxy.shapeStale = false;
   return true;
@@ -347,16 +392,16 @@ bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisi
   return result.touching;
 }
 
-// Members of `body` whose bounds meet `shape` placed at `local` in body space.
+// Members of `body` whose leaves meet `shape` placed at `local` in body space.
 void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionShape* shape,
                                        const btTransform& local) {
   candidates.clear();
   if (!body.tree.m_root) return;
   btVector3 lo, hi;
   shape->getAabb(local, lo, hi);
+  query = btDbvtVolume::FromMM(lo, hi);
   LeafCollector collect(candidates);
-  body.tree.collideTVNoStackAlloc(body.tree.m_root, btDbvtVolume::FromMM(lo, hi), nodeStack,
-                                  collect);
+  body.tree.collideTVNoStackAlloc(body.tree.m_root, query, nodeStack, collect);
   lastCandidates += candidates.size();
 }
 
@@ -466,6 +511,16 @@ void CollisionScene::FlushAdds() {
 }
 
 namespace {
+// A world matrix's rotation and scale; its columns are the scaled axes.
+btMatrix3x3 RotationOf(const Mat4& m, Vec3 scale) {
+  auto axis = [&](int c, float s) {
+    const float inv = s > 0 ? 1 / s : 0;
+    return btVector3(m.m[c * 4] * inv, m.m[c * 4 + 1] * inv, m.m[c * 4 + 2] * inv);
+  };
+  const btVector3 x = axis(0, scale.x), y = axis(1, scale.y), z = axis(2, scale.z);
+  return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+}
+
 btTransform BodyPose(GameObject& root) {
   Transform& t = root.GetTransform();
   const Mat4& m =
@@ -475,10 +530,21 @@ btTransform BodyPose(GameObject& root) {
 
 // A collider's world pose (its centre offset applied) and its object's lossy scale.
 btTransform ColliderPose(const Collider& c, GameObject& go, Vec3& scale) {
-  Transform& t = go.GetTransform();
-  const Mat4& m = t.LocalToWorld();
-  scale = Abs(ScaleOf(m));
-  return btTransform(ToBt(t.Rotation()), ToBt(m.TransformPoint(c.center)));
+  const Mat4& m = go.GetTransform().LocalToWorld();
+  scale = ScaleOf(m);
+  btTransform pose(RotationOf(m, scale), ToBt(m.TransformPoint(c.center)));
+  scale = Abs(scale);
+  return pose;
+}
+
+// Members' leaves are this much larger than their shapes, so a collider that
+// wobbles (a scale tween) seldom moves its leaf.
+btDbvtVolume Fattened(const btDbvtVolume& v) {
+  btDbvtVolume fat = v;
+  const btVector3 e = v.Extents();
+  const btScalar m = 0.25f * std::max({e.x(), e.y(), e.z()});
+  fat.Expand(btVector3(m, m, m));
+  return fat;
 }
 }  // namespace
 
@@ -486,7 +552,7 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
   p.group = &g;
   p.memberIndex = g.members.size();
   g.members.push_back(&p);
-  UpdateMember(g, p);
+  UpdateMember(g, p, BodyPose(*g.root));
   g.unplaced.push_back(&p);
   AddToWorld(g);
   QueueSync(g);
@@ -495,7 +561,6 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
 void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
   if (p.leaf) {
     g.tree.remove(p.leaf);
-    ++g.treeChanges;
   } else {
     g.unplaced.erase(std::remove(g.unplaced.begin(), g.unplaced.end(), &p), g.unplaced.end());
   }
@@ -523,18 +588,20 @@ void CollisionScene::MakeLone(ColliderProxy& p) {
   QueueSync(g);
 }
 
-void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p) {
+void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p, const btTransform& body) {
   Vec3 scale;
   const btTransform pose = ColliderPose(*p.collider, *p.object, scale);
-  p.local = BodyPose(*g.root).inverseTimes(pose);
+  p.local = body.inverseTimes(pose);
   EnsureShape(p, scale);
   p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
   btVector3 lo, hi;
   p.shape->getAabb(p.local, lo, hi);
   p.volume = btDbvtVolume::FromMM(lo, hi);
-  if (p.leaf) {
-    g.tree.update(p.leaf, p.volume);
-    ++g.treeChanges;
+  // Re-inserting a moved leaf from the root lands it next to its neighbours,
+  // so moves do not unbalance the tree; only new leaves count (see KeepBalanced).
+  if (p.leaf && !p.leaf->volume.Contain(p.volume)) {
+    btDbvtVolume fat = Fattened(p.volume);
+    g.tree.update(p.leaf, fat);
   }
 }
 
@@ -569,13 +636,13 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     // The body's own scale reaches every member's shape and place in body space.
     const bool rescan = scale != g.scale;
     g.scale = scale;
-    for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p);
+    for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p, g.world);
     for (ColliderProxy* p : g.moved) p->queued = false;
     g.moved.clear();
     // New colliders often arrive in order (a stack growing forward); shuffled
     // they keep the tree balanced.
     Shuffle(g.unplaced, s->shuffleState);
-    for (ColliderProxy* p : g.unplaced) p->leaf = g.tree.insert(p->volume, p);
+    for (ColliderProxy* p : g.unplaced) p->leaf = g.tree.insert(Fattened(p->volume), p);
     g.treeChanges += g.unplaced.size();
     g.unplaced.clear();
     KeepBalanced(g.tree, g.treeChanges);
@@ -869,12 +936,12 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     const btTransform local = a.world.inverseTimes(b.world);
     const bool exact = ExactBounds(q.shape.get(), local.getBasis());
     s->Candidates(a, q.shape.get(), local);
-    // Candidates' bounds meet the collider's: for two boxes lined up in body
-    // space that is the answer already.
-    for (ColliderProxy* p : s->candidates)
-      if ((exact && p->exact) || s->Touching(a.object, p->shape.get(), a.world * p->local, b.object,
-                                             q.shape.get(), b.world))
+    for (ColliderProxy* p : s->candidates) {
+      const int known = ByBounds(p->exact, p->volume, exact, s->query);
+      if (known == 1 || (known < 0 && s->Touching(a.object, p->shape.get(), a.world * p->local,
+                                                  b.object, q.shape.get(), b.world)))
         Confirm(*p, q, a, b, began);
+    }
     return;
   }
   // Two bodies: each collider of the smaller against the larger one's tree.
@@ -885,10 +952,13 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     const btTransform local = large.world.inverseTimes(wq);
     const bool exact = ExactBounds(q->shape.get(), local.getBasis());
     s->Candidates(large, q->shape.get(), local);
-    for (ColliderProxy* p : s->candidates)
-      if ((exact && p->exact) || s->Touching(large.object, p->shape.get(), large.world * p->local,
-                                             small.object, q->shape.get(), wq))
+    for (ColliderProxy* p : s->candidates) {
+      const int known = ByBounds(p->exact, p->volume, exact, s->query);
+      if (known == 1 ||
+          (known < 0 && s->Touching(large.object, p->shape.get(), large.world * p->local,
+                                    small.object, q->shape.get(), wq)))
         Confirm(*p, *q, large, small, began);
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 // poses (and the owning body) of the colliders below it. Only what moved is
 // re-tested, and a touching collider pair is reported once, when it begins.
 //
-// Bullet stays inside CollisionScene.cpp; this header names none of it.
+// Bullet stays inside CollisionScene.cpp; this header only forward-declares a type of it.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+
+class btTransform;
 
 namespace engine {
 
@@ -93,7 +95,7 @@ class CollisionScene {
   void QueueSync(CollisionGroup& group);
   void QueueMember(ColliderProxy& proxy);
   void SyncGroup(CollisionGroup& group);
-  void UpdateMember(CollisionGroup& body, ColliderProxy& proxy);
+  void UpdateMember(CollisionGroup& body, ColliderProxy& proxy, const btTransform& bodyPose);
   void UpdateLone(CollisionGroup& group);
   bool EnsureShape(ColliderProxy& proxy, Vec3 scale);
 

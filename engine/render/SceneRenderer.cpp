@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/Material.h"
@@ -30,6 +31,9 @@ constexpr Vec3 kDefaultEye{0, 6.5f, -14};
 constexpr Vec3 kDefaultEuler{22, 0, 0};
 constexpr float kDefaultFov = 60.f, kDefaultNear = 0.3f, kDefaultFar = 500.f;
 
+// Labels whose letters would be smaller than this on screen are left out.
+constexpr float kMinLabelPixels = 3.f;
+
 // Confetti fades over the last part of its life instead of vanishing.
 constexpr float kParticleFadeTime = 0.4f;
 
@@ -54,6 +58,7 @@ RenderCamera MakeCamera(Vec3 eye, Quat rotation, float fovDegrees, float nearCli
   const Vec3 forward = rotation.Rotate({0, 0, 1});
   RenderCamera c;
   Mat4& v = c.view;
+  // clang-format off
   v.m[0] = right.x;    v.m[4] = right.y;    v.m[8] = right.z;
   v.m[1] = up.x;       v.m[5] = up.y;       v.m[9] = up.z;
   v.m[2] = -forward.x; v.m[6] = -forward.y; v.m[10] = -forward.z;
@@ -62,6 +67,7 @@ RenderCamera MakeCamera(Vec3 eye, Quat rotation, float fovDegrees, float nearCli
   v.m[13] = -Dot(up, eye);
   v.m[14] = Dot(forward, eye);
   v.m[15] = 1;
+  // clang-format on
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.f;
   c.projection = Mat4::Perspective(fovDegrees * kDegToRad, aspect, nearClip, farClip);
   c.position = eye;
@@ -71,6 +77,7 @@ RenderCamera MakeCamera(Vec3 eye, Quat rotation, float fovDegrees, float nearCli
 }
 
 void SplitAlignment(TextAlignment a, TextAlign& h, TextVAlign& v) {
+  // clang-format off
   switch (a) {
     case TextAlignment::UpperLeft: h = TextAlign::Left; v = TextVAlign::Top; break;
     case TextAlignment::UpperCenter: h = TextAlign::Center; v = TextVAlign::Top; break;
@@ -82,11 +89,13 @@ void SplitAlignment(TextAlignment a, TextAlign& h, TextVAlign& v) {
     case TextAlignment::LowerCenter: h = TextAlign::Center; v = TextVAlign::Bottom; break;
     case TextAlignment::LowerRight: h = TextAlign::Right; v = TextVAlign::Bottom; break;
   }
+  // clang-format on
 }
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(Engine& engine, const MeshLibrary& meshes, SceneRendererOptions options)
+SceneRenderer::SceneRenderer(Engine& engine, const MeshLibrary& meshes,
+                             SceneRendererOptions options)
     : engine(engine), meshes(meshes), options(options) {}
 
 void SceneRenderer::Gather(int viewportWidth, int viewportHeight, RenderFrame& frame) {
@@ -117,11 +126,15 @@ void SceneRenderer::Walk(const GameObject& go, RenderFrame& frame) {
   if (!go.ActiveSelf() || go.IsDestroyed()) return;
   for (const auto& c : go.Components()) {
     if (c->IsDestroyed() || !c->Enabled()) continue;
-    if (const auto* mesh = dynamic_cast<const MeshRenderer*>(c.get())) {
-      AddMesh(*mesh, frame);
-    } else if (const auto* text = dynamic_cast<const TextMesh*>(c.get())) {
-      AddLabel(*text, frame);
-    } else if (const auto* cam = dynamic_cast<const Camera*>(c.get())) {
+    // By registered type name: a dynamic_cast per component costs a third of
+    // the walk, and these component types have no subclasses.
+    const std::string_view type = c->TypeName();
+    if (type == MeshRenderer::kTypeName) {
+      AddMesh(static_cast<const MeshRenderer&>(*c), frame);
+    } else if (type == TextMesh::kTypeName) {
+      AddLabel(static_cast<const TextMesh&>(*c), frame);
+    } else if (type == Camera::kTypeName) {
+      const auto* cam = static_cast<const Camera*>(c.get());
       if (!anyCamera) anyCamera = cam;
       if (!camera && cam->main) camera = cam;
     }
@@ -129,32 +142,38 @@ void SceneRenderer::Walk(const GameObject& go, RenderFrame& frame) {
   for (const Transform* child : go.GetTransform().Children()) Walk(child->GetGameObject(), frame);
 }
 
-MeshId SceneRenderer::MeshFor(const MeshRenderer& renderer) {
+SceneRenderer::MeshSlot& SceneRenderer::SlotFor(const MeshRenderer& renderer) {
   const Handle h = renderer.GetHandle();
   if (h.slot >= meshSlots.size()) meshSlots.resize(h.slot + 1);
   MeshSlot& slot = meshSlots[h.slot];
-  if (slot.generation == h.generation && slot.name == renderer.mesh) return slot.id;
-  slot.generation = h.generation;
-  slot.name = renderer.mesh;
-  slot.id = meshes.Find(renderer.mesh);
-  if (slot.id == kNoMesh && unknownMeshes.insert(renderer.mesh).second)
-    Log::Error("render: ", renderer.GetGameObject().Path(), ": no mesh named '", renderer.mesh,
-               "'");
-  return slot.id;
+  if (slot.generation != h.generation || slot.name != renderer.mesh) {
+    slot.generation = h.generation;
+    slot.name = renderer.mesh;
+    slot.id = meshes.Find(renderer.mesh);
+    if (slot.id == kNoMesh && unknownMeshes.insert(renderer.mesh).second)
+      Log::Error("render: ", renderer.GetGameObject().Path(), ": no mesh named '", renderer.mesh,
+                 "'");
+  }
+  if (!(slot.offset == renderer.offset && slot.rotation == renderer.meshRotation &&
+        slot.scale == renderer.meshScale)) {
+    slot.offset = renderer.offset;
+    slot.rotation = renderer.meshRotation;
+    slot.scale = renderer.meshScale;
+    slot.identity = IsIdentityShape(renderer);
+    slot.shape = Mat4::TRS(slot.offset, Quat::FromEuler(slot.rotation), slot.scale);
+  }
+  return slot;
 }
 
 void SceneRenderer::AddMesh(const MeshRenderer& renderer, RenderFrame& frame) {
   if (renderer.color.a <= 0) return;
-  const MeshId id = MeshFor(renderer);
-  if (id == kNoMesh) return;
+  const MeshSlot& slot = SlotFor(renderer);
+  if (slot.id == kNoMesh) return;
   MeshDraw& d = frame.meshes.emplace_back();
-  d.mesh = id;
+  d.mesh = slot.id;
   d.color = renderer.color;
   const Mat4& world = renderer.GetTransform().LocalToWorld();
-  d.model = IsIdentityShape(renderer)
-                ? world
-                : world * Mat4::TRS(renderer.offset, Quat::FromEuler(renderer.meshRotation),
-                                    renderer.meshScale);
+  d.model = slot.identity ? world : world * slot.shape;
 }
 
 void SceneRenderer::AddLabel(const TextMesh& text, RenderFrame& frame) {
@@ -165,7 +184,10 @@ void SceneRenderer::AddLabel(const TextMesh& text, RenderFrame& frame) {
   l.text = text.text;
   l.color = text.color;
   l.faceCamera = text.billboard;
-  l.depthTest = true;
+  // A label that turns to the camera marks something (the stack's money, the
+  // best run) and stays readable in front of it; flat texts are part of their
+  // object and hide behind what stands before it.
+  l.depthTest = !text.billboard;
   l.position = t.Position();
   if (text.billboard) {
     // A billboard keeps only the object's size, not its turn.
@@ -197,8 +219,10 @@ void SceneRenderer::SetCamera(int viewportWidth, int viewportHeight, RenderFrame
 
 void SceneRenderer::CullLabels(RenderFrame& frame) {
   // Each label is a sphere around its text's middle, tested against the view
-  // frustum; the score stage's hundreds of numbers are mostly out of view.
+  // frustum; the score stage's hundreds of numbers are mostly out of view, or
+  // too far away to read during the run.
   const Mat4& view = frame.camera.view;
+  const float viewHeight = static_cast<float>(frame.camera.viewportHeight);
   const float tx = tanHalfFov * aspect, ty = tanHalfFov;
   const float sx = std::sqrt(1 + tx * tx), sy = std::sqrt(1 + ty * ty);
   size_t kept = 0;
@@ -208,9 +232,11 @@ void SceneRenderer::CullLabels(RenderFrame& frame) {
     const float r = l.height * scale * (0.35f * static_cast<float>(l.text.size()) + 0.5f);
     const Vec3 v = view.TransformPoint(l.position);
     const float depth = -v.z;
+    // Text smaller than a couple of pixels cannot be read; it would only speckle.
+    const float pixels = depth > 0 ? l.height * scale / (2 * depth * ty) * viewHeight : 1e9f;
     const bool outside = depth < cullNear - r || depth > cullFar + r ||
                          std::fabs(v.x) - depth * tx > r * sx ||
-                         std::fabs(v.y) - depth * ty > r * sy;
+                         std::fabs(v.y) - depth * ty > r * sy || pixels < kMinLabelPixels;
     if (outside) {
       ++stats.culledLabels;
       continue;
@@ -248,10 +274,11 @@ void SceneRenderer::GatherEffects(RenderFrame& frame) {
     }
     for (const ParticleBurst* burst : fx->Bursts()) {
       if (!burst->IsActiveAndEnabled()) continue;
-      int index = 0;
       for (const ParticleBurst::Particle& p : burst->Particles()) {
         ParticleDraw& d = frame.particles.emplace_back();
-        const float phase = static_cast<float>(index++) * 2.399f;  // golden angle: no two alike
+        // Each piece's own phase, from its heading across the ground: gravity and
+        // drag never turn it, so it stays the same for the piece's whole life.
+        const float phase = std::atan2(p.velocity.z, p.velocity.x) * 7.f;
         d.position = p.position;
         // Confetti turns as it falls and seems to flip (its size breathes).
         d.rotation = phase + p.age * 5.f;
@@ -290,8 +317,10 @@ void SceneRenderer::AppendUi(const UiDrawList& list, std::vector<UiDraw>& out) {
         r.rect.height *= amount;
       }
       const float shortSide = std::min(item.width, item.height);
-      if (item.sprite == "circle") r.cornerRadiusPx = shortSide * 0.5f;
-      else if (item.sprite == "rounded") r.cornerRadiusPx = shortSide * 0.25f;
+      if (item.sprite == "circle")
+        r.cornerRadiusPx = shortSide * 0.5f;
+      else if (item.sprite == "rounded")
+        r.cornerRadiusPx = shortSide * 0.25f;
       out.emplace_back(r);
     } else {
       UiTextDraw t;
@@ -315,8 +344,8 @@ void SceneRenderer::AppendUi(const UiDrawList& list, std::vector<UiDraw>& out) {
 
 RenderCamera SceneRenderer::CameraFor(const Transform& transform, const Camera& camera,
                                       int viewportWidth, int viewportHeight) {
-  return MakeCamera(transform.Position(), transform.Rotation(), camera.fieldOfView,
-                    camera.nearClip, camera.farClip, viewportWidth, viewportHeight);
+  return MakeCamera(transform.Position(), transform.Rotation(), camera.fieldOfView, camera.nearClip,
+                    camera.farClip, viewportWidth, viewportHeight);
 }
 
 bool SceneRenderer::WorldToScreen(const RenderCamera& camera, Vec3 world, Vec2& pixel) {

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the live scenes into a RenderFrame: the mesh renderers of active
-// objects, enabled 3D texts as labels, the trails and particle bursts that are
+// objects, enabled 3D texts as labels (camera-facing ones drawn in front of
+// everything, flat ones depth-tested), the trails and particle bursts that are
 // playing, the main camera, the sky of the scene's render settings and the UI's
 // draw list. It reads components only and needs no GL, so it also runs headless
 // (tests, benchmarks). The frame's vectors are reused from call to call, so a
@@ -35,8 +36,8 @@ struct Material;
 /// What the last Gather found.
 struct SceneRenderStats {
   int meshes = 0;
-  int labels = 0;         // labels kept after culling
-  int culledLabels = 0;   // labels outside the view, left out
+  int labels = 0;        // labels kept after culling
+  int culledLabels = 0;  // labels outside the view, left out
   int trails = 0;
   int particles = 0;
   int uiItems = 0;
@@ -63,8 +64,8 @@ class SceneRenderer {
   const SceneRenderStats& Stats() const { return stats; }
 
   /// The view a camera component on `transform` gives for a viewport of that size.
-  static RenderCamera CameraFor(const Transform& transform, const Camera& camera,
-                                int viewportWidth, int viewportHeight);
+  static RenderCamera CameraFor(const Transform& transform, const Camera& camera, int viewportWidth,
+                                int viewportHeight);
   /// Where a world point lands in the camera's viewport, in pixels from the
   /// bottom-left corner. False for a point behind the camera.
   static bool WorldToScreen(const RenderCamera& camera, Vec3 world, Vec2& pixel);
@@ -74,18 +75,21 @@ class SceneRenderer {
   static void AppendUi(const UiDrawList& list, std::vector<UiDraw>& out);
 
  private:
-  // The mesh id of one renderer, kept by its handle slot so a name is looked up
-  // once, not every frame.
+  // The mesh id and shape matrix of one renderer, kept by its handle slot so a
+  // name is looked up and a shape built once, not every frame.
   struct MeshSlot {
     uint32_t generation = 0;
     std::string name;
     MeshId id = kNoMesh;
+    Vec3 offset, rotation, scale{1, 1, 1};
+    bool identity = true;
+    Mat4 shape;
   };
 
   void Walk(const GameObject& go, RenderFrame& frame);
   void AddMesh(const MeshRenderer& renderer, RenderFrame& frame);
   void AddLabel(const TextMesh& text, RenderFrame& frame);
-  MeshId MeshFor(const MeshRenderer& renderer);
+  MeshSlot& SlotFor(const MeshRenderer& renderer);
   void SetCamera(int viewportWidth, int viewportHeight, RenderFrame& frame);
   void CullLabels(RenderFrame& frame);
   void GatherSky(RenderFrame& frame);

@@ -43,8 +43,11 @@ SdlDevice::SdlDevice(SdlDeviceOptions options)
     for (int i = 0; i < SDL_NumHaptics() && !haptic; ++i) {
       SDL_Haptic* h = SDL_HapticOpen(i);
       if (!h) continue;
-      if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0) haptic = h;
-      else SDL_HapticClose(h);
+      if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0) {
+        haptic = h;
+      } else {
+        SDL_HapticClose(h);
+      }
     }
   }
 }
@@ -56,19 +59,22 @@ SdlDevice::~SdlDevice() {
 
 void SdlDevice::Vibrate(int milliseconds) {
   if (milliseconds <= 0) return;
-  if (haptic && SDL_HapticRumblePlay(haptic, kRumbleStrength, static_cast<Uint32>(milliseconds)) == 0)
+  if (haptic &&
+      SDL_HapticRumblePlay(haptic, kRumbleStrength, static_cast<Uint32>(milliseconds)) == 0)
     return;
   Log::Info("device: vibrate ", milliseconds, " ms (no haptics)");
 }
 
 void SdlDevice::ShowToast(const std::string& text) {
-  if (toastSink) toastSink(text);
-  else Log::Info("device: toast \"", text, "\"");
+  if (toastSink) {
+    toastSink(text);
+  } else {
+    Log::Info("device: toast \"", text, "\"");
+  }
 }
 
 void SdlDevice::KeepScreenAwake(bool on) {
-  if (on) SDL_DisableScreenSaver();
-  else SDL_EnableScreenSaver();
+  on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
 }
 
 Vec2 SdlDevice::ScreenSize() const {

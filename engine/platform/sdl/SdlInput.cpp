@@ -22,9 +22,8 @@ float SdlInput::MouseX(int x) const {
 
 float SdlInput::MouseY(int y) const {
   // SDL counts rows from the top; the game from the bottom.
-  return static_cast<float>(drawableHeight) -
-         (static_cast<float>(y) + 0.5f) * static_cast<float>(drawableHeight) /
-             static_cast<float>(windowHeight);
+  const float scale = static_cast<float>(drawableHeight) / static_cast<float>(windowHeight);
+  return static_cast<float>(drawableHeight) - (static_cast<float>(y) + 0.5f) * scale;
 }
 
 int SdlInput::FingerId(int64_t sdlId, bool create) {

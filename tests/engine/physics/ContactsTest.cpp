@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
 namespace physicstest {
@@ -221,6 +222,50 @@ TEST_F(PhysicsTest, BodyAddedToAChildTakesItsCollidersFromTheOuterBody) {
   gate.GetTransform().SetPosition({0, 0, 0});
   Frames(2);
   EXPECT_EQ(Take(), (Events{"Holder trigger Gate"}));
+}
+
+struct ShapeCase {
+  const char* name;
+  Vec3 position;      // of the body's collider; the trigger is a unit box at the origin
+  Vec3 eulerDegrees;  // of the body's collider
+  bool sphere;        // a sphere of radius 0.5, else a unit box
+  bool touching;
+};
+
+class ShapeCaseTest : public PhysicsTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShapeCaseTest,
+    ::testing::Values(ShapeCase{"BoxFaceToFace", {1, 0, 0}, {}, false, true},
+                      ShapeCase{"BoxJustApart", {1.01f, 0, 0}, {}, false, false},
+                      ShapeCase{"BoxInside", {0.1f, 0, 0}, {}, false, true},
+                      // Turned 45 degrees and off the trigger's edge along the diagonal: its
+                      // bounds reach over the trigger's corner, its face stays 0.2 away.
+                      ShapeCase{"TurnedBoxBoundsOnly", {1, 0, 1}, {0, 45, 0}, false, false},
+                      ShapeCase{"TurnedBoxFaceIn", {0.8f, 0, 0.8f}, {0, 45, 0}, false, true},
+                      ShapeCase{"TurnedBoxCornerIn", {1.1f, 0, 0}, {0, 45, 0}, false, true},
+                      // Past the trigger's corner: the bounds overlap, the sphere does not.
+                      ShapeCase{"SphereOffCorner", {0.9f, 0.9f, 0}, {}, true, false},
+                      ShapeCase{"SphereAtFace", {0.95f, 0, 0}, {}, true, true}),
+    [](const auto& info) { return info.param.name; });
+
+// Bounds that meet decide nothing on their own unless they are the shapes.
+TEST_P(ShapeCaseTest, BodyColliderTouchesTheTriggerOnlyWhereItsShapeDoes) {
+  const ShapeCase& c = GetParam();
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  GameObject& part = Make("Part", c.position, &holder);
+  part.GetTransform().SetLocalEulerAngles(c.eulerDegrees);
+  if (c.sphere) {
+    part.AddComponent<engine::SphereCollider>();
+  } else {
+    Box(part);
+  }
+  GameObject& gate = Make("Gate", {0, 0, 0});
+  Box(gate, {1, 1, 1}, true);
+  Listen(gate);
+  Frames(3);
+  EXPECT_EQ(Take(), c.touching ? Events{"Gate trigger Part"} : Events{});
 }
 
 enum class Removal { Deactivate, Destroy };

@@ -1,0 +1,82 @@
+#include "engine/platform/sdl/SdlDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+TEST(SdlDeviceTest, OnlyWebAndStoreAddressesWithoutControlCharactersOpen) {
+  struct Case {
+    std::string url;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"https://example.com/games", true},
+      {"http://example.com", true},
+      {"market://details?id=com.sundaerush.game", true},
+      {"HTTPS://Example.com", true},  // schemes ignore case
+      {"https://", false},            // nothing after the scheme
+      {"market:details?id=x", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com", false},
+      {"mailto:someone@example.com", false},
+      {"", false},
+      {" https://example.com", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/\nrm -rf", false},
+      {std::string("https://example.com/\0x", 21), false},
+      {"https://example.com/\x7f", false},
+      {"httpsx://example.com", false},
+      {"-https://example.com", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SdlDevice::IsOpenableUrl(c.url), c.opens) << '"' << c.url << '"';
+}
+
+TEST(SdlDeviceTest, RefusedAddressesNeverReachTheOpener) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sdl-device-" + std::to_string(::getpid()));
+  std::vector<std::string> errors;
+  Log::SetSink([&](LogLevel level, const std::string& line) {
+    if (level == LogLevel::Error) errors.push_back(line);
+  });
+  {
+    SdlDevice device({"com.example.test", dir, false});
+    std::vector<std::string> opened;
+    device.SetOpener([&](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
+    device.OpenURL("market://details?id=com.example.other");
+    device.OpenURL("file:///home");
+    device.OpenURL("https://example.com/\r\nx");
+    EXPECT_EQ(opened, (std::vector<std::string>{"market://details?id=com.example.other"}));
+    EXPECT_EQ(errors.size(), 2u);
+
+    EXPECT_EQ(device.PackageId(), "com.example.test");
+    EXPECT_EQ(device.DataDir(), dir);
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_FALSE(device.IsNetworkReachable());
+    device.SetNetwork(true);
+    EXPECT_TRUE(device.IsNetworkReachable());
+
+    std::vector<std::string> toasts;
+    device.SetToastSink([&](const std::string& text) { toasts.push_back(text); });
+    device.ShowToast("Check your internet connection..!");
+    EXPECT_EQ(toasts, (std::vector<std::string>{"Check your internet connection..!"}));
+  }
+  Log::SetSink({});
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine
