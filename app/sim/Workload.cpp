@@ -52,7 +52,9 @@ class SweepSteering : public engine::Component {
 
 GameObject* Box(engine::Scene& scene, const std::string& name, const char* tag, Vec3 pos, Vec3 halfExtents,
                 bool trigger) {
+  // Built inactive, so physics first sees the collider with its real size.
   GameObject* go = scene.CreateGameObject(name);
+  go->SetActive(false);
   go->SetTag(tag);
   go->GetTransform().SetPosition(pos);
   auto* box = go->AddComponent<engine::BoxCollider>();
@@ -76,6 +78,7 @@ bool Workload::Run(std::ostream& out) {
   auto* steering = steeringObject->AddComponent<SweepSteering>();
 
   GameObject* holder = scene.CreateGameObject("Holder");
+  holder->SetActive(false);
   holder->GetTransform().SetPosition({0, 0, -5});
   auto* body = holder->AddComponent<engine::Rigidbody>();
   body->isKinematic = true;
@@ -86,19 +89,21 @@ bool Workload::Run(std::ostream& out) {
   stack->coneStackTemplate = {"ConeStack"};
   stack->emptyStackTemplate = {"EmptyStack"};
   steering->stack = stack;
+  holder->SetActive(true);
 
   uint32_t s = 12345;
   for (int i = 0; i < M; ++i) {
     s = 1664525u * s + 1013904223u;
     float x = -1.5f + 3.f * static_cast<float>(s / 4294967296.0);
     float z = (static_cast<float>(i) + 0.5f) * static_cast<float>(L) / static_cast<float>(M);
-    Box(scene, "Cone" + std::to_string(i), Tags::kCone, {x, 0, z}, {0.25f, 0.35f, 0.25f}, false);
+    Box(scene, "Cone" + std::to_string(i), Tags::kCone, {x, 0, z}, {0.25f, 0.35f, 0.25f}, false)->SetActive(true);
   }
   for (int k = 0; k < K; ++k) {
     float z = (static_cast<float>(k) + 0.5f) * static_cast<float>(L) / static_cast<float>(K);
     GameObject* m = Box(scene, "Machine" + std::to_string(k), Tags::kCreamMachine, {0, 0, z},
                         {1.5f, 1.f, 0.5f}, true);
     m->AddComponent<CollisionDetection>()->creamHatITemplate = {"CreamHat"};
+    m->SetActive(true);
   }
   GameObject* rainbow = scene.CreateGameObject("Rainbow");
   rainbow->SetTag(Tags::kRainbowPlatform);

@@ -104,9 +104,15 @@ void PhysicsWorld::RemoveCollider2D(Collider2D& c) {
 
 void PhysicsWorld::OnMoved(GameObject& go, bool direct) { collisions->QueueMove(go, direct); }
 
-void PhysicsWorld::Advance(const Clock&) { collisions->ProcessMoves(); }
+void PhysicsWorld::Advance(const Clock&) {
+  // Frames without a fixed step (paused, or between steps) take in their
+  // moves here, so the queue holds at most a frame or two of them.
+  if (!steppedSinceAdvance) collisions->ProcessMoves();
+  steppedSinceAdvance = false;
+}
 
 void PhysicsWorld::FixedStep(float dt) {
+  steppedSinceAdvance = true;
   Integrate(dt);
   collisions->Sync();
   // New pairs are collected first: callbacks may change the scene, and those

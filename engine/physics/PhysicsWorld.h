@@ -48,7 +48,7 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   void FixedStep(float dt) override;
   /// Notes a moved transform; the work waits for the next step or query.
   void OnMoved(GameObject& go, bool direct) override;
-  /// Takes in the frame's moves, so the queue of them stays short while no step runs.
+  /// Takes in the moves of frames without a step, so their queue stays short while paused.
   void Advance(const Clock& clock) override;
 
   /// Active colliders (triggers included) whose shapes overlap the sphere, in
@@ -88,6 +88,7 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   std::vector<Collider2D*> colliders2D;
   std::vector<std::pair<uint32_t, uint32_t>> overlaps2D;  // sorted ids of overlapping 2D pairs
   uint32_t nextId2D = 1;
+  bool steppedSinceAdvance = false;
 };
 
 /// Registers the physics component types (colliders, Rigidbody, 2D colliders).
