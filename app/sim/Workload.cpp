@@ -70,7 +70,7 @@ bool Workload::Run(std::ostream& out) {
   const auto t0 = Clock::now();
   const int M = options.workloadM, K = options.workloadK, L = options.workloadL;
 
-  engine::HeadlessRuntime sim({options.ContentRoots(), {}, options.screenWidth, options.screenHeight});
+  engine::HeadlessRuntime sim({options.ContentRoots(), {}, options.screenWidth, options.screenHeight, false});
   engine::Engine& e = sim.GetEngine();
   engine::Scene& scene = e.scenes.Active();
 

@@ -1,5 +1,6 @@
 #include "engine/platform/headless/HeadlessRuntime.h"
 
+#include "engine/audio/ClipLibrary.h"
 #include "engine/audio/HeadlessAudio.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/sdk/RecordingAnalytics.h"
@@ -10,7 +11,8 @@ RuntimeBackends HeadlessRuntime::MakeBackends(const HeadlessConfig& config, Head
                                               HeadlessAudio*& audio, RecordingAnalytics*& analytics) {
   RuntimeBackends b;
   auto d = std::make_unique<HeadlessDevice>(config.dataDir, config.screenWidth, config.screenHeight);
-  auto a = std::make_unique<HeadlessAudio>(Runtime::Clips());
+  static const ClipLibrary none;
+  auto a = std::make_unique<HeadlessAudio>(config.sounds ? Runtime::Clips() : none);
   auto an = std::make_unique<RecordingAnalytics>();
   device = d.get();
   audio = a.get();

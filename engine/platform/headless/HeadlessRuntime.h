@@ -23,6 +23,9 @@ struct HeadlessConfig {
   std::filesystem::path dataDir;
   int screenWidth = 1080;
   int screenHeight = 1920;
+  /// Synthesise the game's sound clips; runs that never play sound (the
+  /// workload) skip the work.
+  bool sounds = true;
 };
 
 class HeadlessRuntime {
