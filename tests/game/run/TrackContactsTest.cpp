@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/run/CollisionDetection.h"
@@ -164,7 +165,7 @@ TEST_F(TrackTest, CreamEnteringAnObstacleCausesNothing) {
   auto* detection = obstacle->GetComponent<CollisionDetection>();
   engine::GameObject* cream = e.Instantiate({"CreamHat"});
   const int before = world.Stack().totalAmount;
-  detection->OnTriggerEnter(*cream->GetComponent<engine::MeshCollider>());
+  detection->OnTriggerEnter(*cream->GetComponent<engine::Collider>());
   EXPECT_TRUE(cream->ActiveSelf());
   EXPECT_EQ(world.Stack().totalAmount, before);
 }
