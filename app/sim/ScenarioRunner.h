@@ -1,14 +1,11 @@
 #pragma once
-// Runs a driver script against a headless game, one line at a time:
-//   frames N | seconds S | press X Y | move X Y | release | tap X Y | back
-//   click /Path/To/Button | call Component.Method [args] | network on|off
-//   dump [instances|prefs|events|object /Path|tag TAG]
-// Screen pixels, origin bottom-left. Blank lines and lines starting with # are
-// skipped. Dumps are written as one JSON line each.
+// Runs a driver script against a headless game, one line at a time (the
+// language is in app/script/ScriptCommands.h); each `dump` writes one JSON line.
 
 #include <iosfwd>
 #include <string>
 
+#include "app/script/ScriptCommands.h"
 #include "app/sim/StateDumper.h"
 
 namespace engine {
@@ -19,8 +16,7 @@ namespace game {
 
 class ScenarioRunner {
  public:
-  ScenarioRunner(engine::HeadlessRuntime& runtime, std::ostream& out)
-      : runtime(runtime), out(out), dumper(runtime) {}
+  ScenarioRunner(engine::HeadlessRuntime& runtime, std::ostream& out);
 
   /// Runs every line; returns false after reporting the first bad line (with its number).
   bool Run(std::istream& script, const std::string& name);
@@ -28,12 +24,10 @@ class ScenarioRunner {
   std::string RunLine(const std::string& line);
 
  private:
-  std::string Call(const std::string& target, const std::vector<std::string>& args);
-  std::string Click(const std::string& path);
-
   engine::HeadlessRuntime& runtime;
   std::ostream& out;
   StateDumper dumper;
+  ScriptCommands commands;
 };
 
 }  // namespace game

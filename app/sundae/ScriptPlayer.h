@@ -1,16 +1,15 @@
 #pragma once
-// Feeds a driver script (the lines sundae-sim reads) to the game in a window,
-// a few lines before each frame, so a screenshot or a demo can show a run in
-// progress. `frames N` and `seconds S` (S × 60 frames, as in the driver) let
-// that many frames run before the next line; press, move, release, tap and
-// back queue input in drawable pixels from the bottom-left corner; click,
-// call and network act at once. `dump` lines are skipped: the window has no
-// state dumps. Blank lines and lines starting with # are skipped.
+// Feeds a driver script (the lines sundae-sim reads, app/script/ScriptCommands.h)
+// to the game in a window, a few lines before each frame, so a screenshot or a
+// demo can show a run in progress. `frames N` and `seconds S` let that many
+// frames run before the next line; input is in drawable pixels from the
+// bottom-left corner. `dump` lines are skipped: the window has no state dumps.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "app/script/ScriptCommands.h"
 
 namespace engine {
 class Runtime;
@@ -20,10 +19,8 @@ namespace game {
 
 class ScriptPlayer {
  public:
-  using NetworkSwitch = std::function<void(bool reachable)>;
-
-  ScriptPlayer(engine::Runtime& runtime, NetworkSwitch network)
-      : runtime(runtime), network(std::move(network)) {}
+  ScriptPlayer(engine::Runtime& runtime, ScriptCommands::NetworkSwitch network)
+      : commands(runtime, std::move(network)) {}
 
   /// Reads the script; false (logged) if the file cannot be read.
   bool Load(const std::filesystem::path& file);
@@ -34,12 +31,7 @@ class ScriptPlayer {
   bool Finished() const { return next >= lines.size() && waitFrames == 0; }
 
  private:
-  std::string RunLine(const std::string& line);
-  std::string Click(const std::string& path);
-  std::string Call(const std::string& target, const std::vector<std::string>& args);
-
-  engine::Runtime& runtime;
-  NetworkSwitch network;
+  ScriptCommands commands;
   std::string name;
   std::vector<std::string> lines;
   size_t next = 0;
