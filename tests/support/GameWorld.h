@@ -95,6 +95,14 @@ class GameWorld {
     return *sim;
   }
 
+  /// A fresh install playing `level` as Level1, built and with its stage placed.
+  engine::HeadlessRuntime& BootLevel(const LevelBuilder& level) {
+    Level(1, level);
+    BootFresh();
+    Frames(80);
+    return *sim;
+  }
+
   void Frames(int n) { sim->Frames(n); }
   void Seconds(float s) { sim->Frames(static_cast<int>(std::lround(s * 60))); }
 

@@ -26,11 +26,7 @@ TEST(CameraBands, ScoreHeightCorrectsByBand) {
 class CameraTest : public ::testing::Test {
  protected:
   GameWorld world;
-  void Boot(const LevelBuilder& level) {
-    world.Level(1, level);
-    world.BootFresh();
-    world.Frames(80);
-  }
+  void Boot(const LevelBuilder& level) { world.BootLevel(level); }
 };
 
 TEST_F(CameraTest, FollowsAlongZOnlyDuringTheRun) {

@@ -15,11 +15,7 @@ namespace {
 class ConeStackTest : public ::testing::Test {
  protected:
   GameWorld world;
-  void Boot(const LevelBuilder& level) {
-    world.Level(1, level);
-    world.BootFresh();
-    world.Frames(80);
-  }
+  void Boot(const LevelBuilder& level) { world.BootLevel(level); }
   /// Runs until `n` cones are stacked (or the run ends).
   void RunUntilStacked(int n) {
     for (int i = 0; i < 60 * 20 && world.Stack().count < n && world.Stack().moveGlass; ++i) world.Frames(1);

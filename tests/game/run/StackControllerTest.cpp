@@ -35,11 +35,7 @@ TEST(RunRules, ResultDelayGrowsWithMoney) {
 class RunTest : public ::testing::Test {
  protected:
   GameWorld world;
-  void Boot(const LevelBuilder& level) {
-    world.Level(1, level);
-    world.BootFresh();
-    world.Frames(80);  // level built, stage placed
-  }
+  void Boot(const LevelBuilder& level) { world.BootLevel(level); }
 };
 
 TEST_F(RunTest, StopsAtTheEndPointOfItsStackSize) {

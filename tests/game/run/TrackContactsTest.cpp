@@ -18,11 +18,7 @@ namespace {
 class TrackTest : public ::testing::Test {
  protected:
   GameWorld world;
-  void Boot(const LevelBuilder& level) {
-    world.Level(1, level);
-    world.BootFresh();
-    world.Frames(80);
-  }
+  void Boot(const LevelBuilder& level) { world.BootLevel(level); }
   void RunTo(float z) {
     for (int i = 0; i < 60 * 30 && world.HolderZ() < z && world.Stack().moveGlass; ++i) world.Frames(1);
   }
