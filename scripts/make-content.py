@@ -33,7 +33,7 @@ PIECES = {
     "BiscuitGate": ("biscuit_gate", "gate", [0.85, 0.6, 0.3, 1], [3.8, 2.4, 0.6], [0, 1.2, 0]),
     "LidMachine": ("LID_machine", "machine", [0.35, 0.85, 0.65, 1], [3.8, 2.4, 0.8], [0, 1.2, 0]),
     "Obstacle": ("obstacle", "obstacle", [0.95, 0.35, 0.2, 1], [1.0, 1.4, 0.5], [0, 0.7, 0]),
-    "PathCut": ("path_cut", "pathcut", [0.12, 0.1, 0.18, 1], [1.4, 1.2, 1.2], [0, 0.4, 0]),
+    "PathCut": ("path_cut", "cube", [0.12, 0.1, 0.18, 1], [1.4, 1.2, 1.2], [0, 0.4, 0]),
 }
 
 STATION_ORDER = ["CherryMachine", "StrawberryMachine", "SprinklesMachine", "StrawGate",
@@ -75,10 +75,14 @@ def pieces():
     for name, (tag, mesh, colour, size, centre) in PIECES.items():
         detection = {"type": "CollisionDetection"}
         detection.update({k: {"template": v} for k, v in DECORATIONS.items()})
+        renderer = {"type": "MeshRenderer", "mesh": mesh, "color": colour}
+        if name == "PathCut":
+            # A dark gap drawn flush with the track surface.
+            renderer.update({"meshScale": [1.4, 0.04, 1.2], "offset": [0, 0.005, 0]})
         write(f"templates/{name}.json", {
             "name": name, "tag": tag,
             "components": [
-                {"type": "MeshRenderer", "mesh": mesh, "color": colour},
+                renderer,
                 {"type": "BoxCollider", "isTrigger": True, "size": size, "center": centre},
                 detection,
             ],
