@@ -39,8 +39,8 @@ Span Blocked(engine::GameObject& go) {
 }
 }  // namespace
 
-float Autoplay::ChooseLane() const {
-  engine::Engine& e = const_cast<engine::HeadlessRuntime&>(runtime).GetEngine();
+float Autoplay::ChooseLane() {
+  engine::Engine& e = runtime.GetEngine();
   StackController* stack = StackController::Instance.Get();
   if (!stack) return 0;
   const float back = stack->GetTransform().Position().z - 1.f;
@@ -83,12 +83,11 @@ float Autoplay::ChooseLane() const {
   }
   if (free(best)) return best;
   // Out of a blocked lane: the nearest free x.
-  float escape = x;
   for (float d = 0; d <= 3.2f; d += 0.05f) {
     if (free(x + d)) return x + d;
     if (free(x - d)) return x - d;
   }
-  return escape;
+  return x;
 }
 
 void Autoplay::SteerToward(float target) {
@@ -103,11 +102,6 @@ void Autoplay::SteerToward(float target) {
   float dx = std::clamp(error / perPixel / 3.f, -40.f, 40.f);
   pointerX = std::clamp(pointerX + dx, 0.f, static_cast<float>(in.ScreenWidth()));
   in.PointerMove(pointerX, static_cast<float>(in.ScreenHeight()) * 0.3f);
-}
-
-bool Autoplay::RunFrames(int count) {
-  for (int i = 0; i < count; ++i) runtime.Frames(1);
-  return true;
 }
 
 bool Autoplay::Run(std::ostream& out) {

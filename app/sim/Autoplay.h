@@ -17,11 +17,10 @@ class Autoplay {
   bool Run(std::ostream& out);
 
   /// Where the stack should be next: the x the policy steers toward.
-  float ChooseLane() const;
+  float ChooseLane();
 
  private:
   void SteerToward(float x);
-  bool RunFrames(int count);
 
   engine::HeadlessRuntime& runtime;
   int level;
