@@ -50,13 +50,26 @@ class Sweep : public engine::Component {
   }
 };
 
+// Punches its object's scale every step, as the game's cones wobble when they
+// are decorated; their colliders follow the scale.
+class Wobble : public engine::Component {
+  ENGINE_COMPONENT(Wobble)
+ public:
+  void FixedUpdate() override {
+    const float t = static_cast<float>(GetEngine().clock.fixedStepCount);
+    const float k = 1 + 0.2f * std::sin(t * 0.7f + phase);
+    GetTransform().SetLocalScale({1, k, 1});
+  }
+  float phase = 0;
+};
+
 struct Track {
   engine::Engine engine;
   engine::PhysicsWorld world{engine};
   engine::GameObject* holder = nullptr;
 
   // `hullCones`: the cones are convex hulls of a cone mesh instead of boxes.
-  Track(int stacked, int machines, bool moving, bool hullCones = false) {
+  Track(int stacked, int machines, bool moving, bool hullCones = false, bool wobbling = false) {
     if (hullCones) engine::MeshCollider::SetPointProvider(ConePoints);
     engine::Scene& scene = engine.scenes.Active();
     for (int k = 0; k < machines; ++k) {
@@ -75,6 +88,7 @@ struct Track {
     for (int n = 0; n < stacked; ++n) {
       engine::GameObject* cone = scene.CreateGameObject("Cone", &holder->GetTransform());
       cone->GetTransform().SetLocalPosition({0, 0, kConeSpacing * static_cast<float>(n + 1)});
+      if (wobbling) cone->AddComponent<Wobble>()->phase = static_cast<float>(n);
       if (hullCones) {
         cone->SetActive(false);
         cone->AddComponent<engine::MeshCollider>()->mesh = "Cone";
@@ -115,7 +129,7 @@ void Report(benchmark::State& state, Track& track) {
 // stack reaches (about one per 10 units of stack).
 void BM_MovingStack(benchmark::State& state) {
   Track track(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true,
-              state.range(2) != 0);
+              state.range(2) == 1, state.range(2) == 2);
   double tests = 0;
   for (auto _ : state) {
     track.Frame();
@@ -125,13 +139,15 @@ void BM_MovingStack(benchmark::State& state) {
   state.counters["tests/step"] = benchmark::Counter(tests, benchmark::Counter::kAvgIterations);
 }
 // Third argument 1: the cones are hulls (tested by GJK) rather than boxes
-// lined up with the machines (answered by their bounds).
+// lined up with the machines (answered by their bounds); 2: box cones whose
+// scale wobbles every step (re-read only near the machines).
 BENCHMARK(BM_MovingStack)
     ->Args({1, 4000, 0})
     ->Args({200, 4000, 0})
     ->Args({2000, 4000, 0})
     ->Args({200, 4000, 1})
     ->Args({2000, 4000, 1})
+    ->Args({2000, 4000, 2})
     ->Unit(benchmark::kMicrosecond);
 
 // The same body moved where nothing is near: the cost of moving it must not

@@ -29,6 +29,8 @@ constexpr btScalar kBoxMargin = 0.04f;
 constexpr btScalar kHullMargin = 0.005f;
 // Degenerate (zero-sized) shapes get this half extent instead.
 constexpr float kMinExtent = 1e-4f;
+// Bounds of nothing yet (a point at the origin).
+const btDbvtVolume kNoVolume = btDbvtVolume::FromCE(btVector3(0, 0, 0), btVector3(0, 0, 0));
 // Tree rebuilds split top-down until this many leaves, then pair them
 // greedily; Bullet's default (128) makes that greedy pass dominate.
 constexpr int kBottomUpLeaves = 8;
@@ -79,14 +81,18 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
 // ever asks this shape anything; contacts are tested per collider.
 class BodyBounds final : public btCollisionShape {
  public:
-  explicit BodyBounds(const btDbvt& tree) : tree(tree) { m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE; }
+  // `moving`: bounds that stand for colliders not re-read yet (see LazySubtree).
+  BodyBounds(const btDbvt& tree, const btDbvt& moving) : tree(tree), moving(moving) {
+    m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE;
+  }
 
   void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
-    if (!tree.m_root) {
+    if (!tree.m_root && !moving.m_root) {
       aabbMin = aabbMax = t.getOrigin();
       return;
     }
-    const btDbvtVolume& v = tree.m_root->volume;
+    btDbvtVolume v = tree.m_root ? tree.m_root->volume : moving.m_root->volume;
+    if (tree.m_root && moving.m_root) Merge(v, moving.m_root->volume, v);
     const btVector3 center = t(v.Center());
     const btVector3 half = v.Extents();
     const btMatrix3x3 basis = t.getBasis().absolute();
@@ -103,6 +109,7 @@ class BodyBounds final : public btCollisionShape {
 
  private:
   const btDbvt& tree;
+  const btDbvt& moving;
   btVector3 unit{1, 1, 1};
 };
 
@@ -160,6 +167,17 @@ class HullShape final : public btConvexPointCloudShape {
   Hull hull;  // the points this shape refers to
 };
 
+// A box's half extents unscaled and under a scale, kept off zero.
+btVector3 BoxBase(Vec3 size) {
+  return {std::max(std::fabs(size.x) * 0.5f, kMinExtent),
+          std::max(std::fabs(size.y) * 0.5f, kMinExtent),
+          std::max(std::fabs(size.z) * 0.5f, kMinExtent)};
+}
+btVector3 BoxScaled(const btVector3& base, Vec3 scale) {
+  return {std::max(base.x() * scale.x, kMinExtent), std::max(base.y() * scale.y, kMinExtent),
+          std::max(base.z() * scale.z, kMinExtent)};
+}
+
 // A fixed shuffle (an LCG), so runs repeat exactly.
 template <class T>
 void Shuffle(std::vector<T>& v, uint32_t& state) {
@@ -180,7 +198,58 @@ void KeepBalanced(btDbvt& tree, size_t& changes) {
   }
 }
 
+// A pose in a body's frame with scale (and any skew) kept: a 3x3 map and an offset.
+struct Affine {
+  btMatrix3x3 m = btMatrix3x3::getIdentity();
+  btVector3 t{0, 0, 0};
+};
+
+// `a` after `b`.
+Affine Then(const Affine& a, const Affine& b) { return {a.m * b.m, a.m * b.t + a.t}; }
+
+bool Invert(const Affine& a, Affine& out) {
+  if (std::fabs(a.m.determinant()) < 1e-12f) return false;
+  out.m = a.m.inverse();
+  out.t = -(out.m * a.t);
+  return true;
+}
+
+// The bounds of a box's image.
+btDbvtVolume Map(const Affine& a, const btDbvtVolume& v) {
+  return btDbvtVolume::FromCE(a.m * v.Center() + a.t, a.m.absolute() * v.Extents());
+}
+
+// An object's world matrix in the frame of a body at `body`.
+Affine InBody(const btTransform& body, const Mat4& w) {
+  const btMatrix3x3 world(w.m[0], w.m[4], w.m[8], w.m[1], w.m[5], w.m[9], w.m[2], w.m[6], w.m[10]);
+  const btMatrix3x3 back = body.getBasis().transpose();
+  return {back * world, back * (btVector3(w.m[12], w.m[13], w.m[14]) - body.getOrigin())};
+}
+
 }  // namespace
+
+// A subtree inside a body that moves as a whole relative to the body (a cone
+// that wobbles, with its decorations). Moving its root marks it stale instead
+// of re-reading every collider below: the colliders' bounds as last read,
+// carried along by the root's move since, stand for them, and only where
+// those bounds meet something are the colliders re-read. Anything that
+// changes the subtree's inside (a move below the root, a collider added or
+// reshaped) settles it first: re-read if stale, then forgotten; a collider
+// that leaves is only taken off its list.
+struct LazySubtree {
+  GameObject* go = nullptr;
+  Ref<GameObject> object;               // tells a live root from a reused address
+  Transform* parent = nullptr;          // the root's parent when it was read
+  Affine back;                          // inverse of the root's pose in body space then
+  btDbvtVolume bound = kNoVolume;       // its colliders' bounds then, in body space
+  bool any = false;                     // it has colliders
+  bool stale = false;                   // its root moved since
+  btDbvtNode* leaf = nullptr;           // its bounds in the body's stale tree (kept once fresh)
+  size_t staleIndex = 0;                // in the body's stale list
+  btDbvtVolume leafVolume = kNoVolume;  // scratch: where a new leaf goes
+  // The body's colliders in the subtree, with their bounds when it was read.
+  std::vector<std::pair<ColliderProxy*, btDbvtVolume>> members;
+};
 
 // One registered collider.
 class ColliderProxy {
@@ -195,10 +264,11 @@ class ColliderProxy {
   bool shapeStale = true;          // rebuild at the next pose update
   bool exact = false;              // member: its bounds in body space are its shape
   HullShape* hullShape = nullptr;  // `shape`, when it is a hull (rescaled in place)
+  btBoxShape* boxShape = nullptr;  // `shape`, when it is a box collider's (rescaled in place)
   // Member of a body:
   btTransform local = btTransform::getIdentity();  // pose in body space
   btDbvtNode* leaf = nullptr;                      // null until the body's next sync places it
-  btDbvtVolume volume;  // exact bounds in body space (the leaf is larger)
+  btDbvtVolume volume = kNoVolume;  // exact bounds in body space (the leaf is larger)
   size_t memberIndex = 0;
   bool queued = false;  // in the body's list of moved members
 };
@@ -220,9 +290,13 @@ struct CollisionGroup {
   size_t treeChanges = 0;  // leaves inserted since the tree was last rebuilt
   std::unique_ptr<BodyBounds> bounds;
   std::vector<ColliderProxy*> members;
-  std::vector<ColliderProxy*> moved;     // members whose poses in body space changed
-  std::vector<ColliderProxy*> unplaced;  // members not in the tree yet
-  Vec3 scale{1, 1, 1};                   // body root's lossy scale at the last sync
+  std::vector<ColliderProxy*> moved;                  // members whose poses in body space changed
+  std::vector<ColliderProxy*> unplaced;               // members not in the tree yet
+  std::unordered_map<GameObject*, LazySubtree> lazy;  // by root
+  std::vector<LazySubtree*> stale;                    // the stale ones
+  btDbvt staleTree;                                   // their carried bounds, body space
+  size_t staleInserts = 0;                            // since the stale tree was last rebuilt
+  Vec3 scale{1, 1, 1};                                // body root's lossy scale at the last sync
   // Lone colliders:
   ColliderProxy* lone = nullptr;
   // Touches this group takes part in (see Confirm).
@@ -276,9 +350,11 @@ struct CollisionScene::State {
 
   // Scratch, kept to avoid allocations per step.
   std::unordered_set<GameObject*> movedDirect;
-  std::vector<GameObject*> directs, walk;
+  std::vector<GameObject*> directs, walk, staleRoots;
+  std::unordered_set<GameObject*> eager;  // moved roots whose subtrees must be re-read now
+  std::vector<LazySubtree*> freshStale;
   std::vector<ColliderProxy*> candidates;
-  btDbvtVolume query;  // bounds the last Candidates call looked for
+  btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
 
   Hull HullFor(const std::string& mesh);
@@ -286,6 +362,11 @@ struct CollisionScene::State {
   bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
                 const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb);
   void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local);
+  static btDbvtVolume BoundsIn(const btCollisionShape* shape, const btTransform& local) {
+    btVector3 lo, hi;
+    shape->getAabb(local, lo, hi);
+    return btDbvtVolume::FromMM(lo, hi);
+  }
 };
 
 // --- Shapes -------------------------------------------------------------------
@@ -320,12 +401,13 @@ Hull CollisionScene::State::HullFor(const std::string& mesh) {
 std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy,
                                                                    Vec3 scale) {
   const Collider::Shape& d = proxy.desc;
+  // Built at the unscaled size and scaled, so a scale change can be made in place.
   auto box = [&](Vec3 size) {
-    Vec3 half = Scale(Abs(size), scale) * 0.5f;
-    half = {std::max(half.x, kMinExtent), std::max(half.y, kMinExtent),
-            std::max(half.z, kMinExtent)};
-    auto shape = std::make_unique<btBoxShape>(ToBt(half));
-    shape->setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
+    const btVector3 base = BoxBase(size);
+    const btVector3 scaled = BoxScaled(base, scale);
+    auto shape = std::make_unique<btBoxShape>(base);
+    shape->setMargin(std::min(kBoxMargin, 0.5f * scaled[scaled.minAxis()]));
+    shape->setLocalScaling(scaled / base);
     return std::unique_ptr<btCollisionShape>(std::move(shape));
   };
   switch (d.kind) {
@@ -356,13 +438,27 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
 
 bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
   if (proxy.shape && !proxy.shapeStale && scale == proxy.scale) return false;
+  // Scale tweens change shapes every step: rescale in place where the shape allows.
   if (proxy.shape && !proxy.shapeStale && proxy.hullShape) {
     proxy.hullShape->SetScale(ToBt(scale));
     proxy.scale = scale;
     return true;
   }
+  if (proxy.shape && !proxy.shapeStale && proxy.boxShape) {
+    const btVector3 base = BoxBase(proxy.desc.size);
+    const btVector3 scaled = BoxScaled(base, scale);
+    // The margin sits inside the box, so the box must stay thicker than it.
+    if (scaled[scaled.minAxis()] >= 2 * proxy.boxShape->getMargin()) {
+      proxy.boxShape->setLocalScaling(scaled / base);
+      proxy.scale = scale;
+      return true;
+    }
+  }
   proxy.shape = s->MakeShape(proxy, scale);
   proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
+  proxy.boxShape = proxy.desc.kind == Collider::Shape::Kind::Box
+                       ? static_cast<btBoxShape*>(proxy.shape.get())
+                       : nullptr;
   proxy.scale = scale;
   proxy.shapeStale = false;
   return true;
@@ -455,7 +551,7 @@ CollisionGroup& CollisionScene::NewGroup(Rigidbody* body, GameObject& root) {
   // Nothing here sleeps: Bullet skips pairs of inactive objects.
   g.object.setActivationState(DISABLE_DEACTIVATION);
   if (body) {
-    g.bounds = std::make_unique<BodyBounds>(g.tree);
+    g.bounds = std::make_unique<BodyBounds>(g.tree, g.staleTree);
     g.object.setCollisionShape(g.bounds.get());
   }
   s->groups.emplace(g.id, std::move(owned));
@@ -552,6 +648,8 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
   p.group = &g;
   p.memberIndex = g.members.size();
   g.members.push_back(&p);
+  // Subtrees above it carry bounds that do not hold it.
+  SettleAbove(g, *p.object, true);
   UpdateMember(g, p, BodyPose(*g.root));
   g.unplaced.push_back(&p);
   AddToWorld(g);
@@ -559,6 +657,16 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
 }
 
 void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
+  if (!g.lazy.empty()) {
+    for (Transform* t = &p.object->GetTransform(); t && &t->GetGameObject() != g.root;
+         t = t->Parent()) {
+      auto it = g.lazy.find(&t->GetGameObject());
+      if (it == g.lazy.end()) continue;
+      auto& list = it->second.members;
+      list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.first == &p; }),
+                 list.end());
+    }
+  }
   if (p.leaf) {
     g.tree.remove(p.leaf);
   } else {
@@ -636,6 +744,7 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     // The body's own scale reaches every member's shape and place in body space.
     const bool rescan = scale != g.scale;
     g.scale = scale;
+    if (rescan) ForgetAll(g);
     for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p, g.world);
     for (ColliderProxy* p : g.moved) p->queued = false;
     g.moved.clear();
@@ -646,6 +755,7 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     g.treeChanges += g.unplaced.size();
     g.unplaced.clear();
     KeepBalanced(g.tree, g.treeChanges);
+    CarryStale(g);
     if (g.inWorld) {
       g.object.setWorldTransform(g.world);
       s->world.updateSingleAabb(&g.object);
@@ -710,6 +820,7 @@ void CollisionScene::RefreshCollider(Collider& c) {
   p->desc = c.GetShape();
   p->shapeStale = true;
   if (p->group->body) {
+    SettleAbove(*p->group, *p->object, true);
     QueueMember(*p);
   } else {
     QueueSync(*p->group);
@@ -764,7 +875,10 @@ void CollisionScene::AddBody(Rigidbody& body) {
   go.GetTransform().watched = true;
   g.world = BodyPose(go);
   g.scale = ScaleOf(go.GetTransform().LocalToWorld());
+  CollisionGroup* outer = OwnerAbove(go, false);
   Walk(go, &g);
+  // The subtree was the outer body's; its colliders have all moved here.
+  if (outer) Forget(*outer, go);
   QueueSync(g);
 }
 
@@ -775,6 +889,7 @@ void CollisionScene::RemoveBody(Rigidbody& body) {
   CollisionGroup& g = *it->second.body;
   it->second.body = nullptr;
   go.GetTransform().watched = false;
+  ForgetAll(g);  // every collider is placed afresh
   std::vector<ColliderProxy*> members = g.members;
   for (ColliderProxy* p : members) RemoveMember(g, *p);
   DeleteGroup(g);
@@ -815,37 +930,76 @@ void CollisionScene::ProcessMoves() {
     }
   }
   s->pendingMoves.clear();
-  for (GameObject* go : s->directs) ProcessDirect(*go);
+  // A root whose ancestor (below its body) moved too is covered by that
+  // ancestor, which must then re-read its whole subtree: the bounds it carries
+  // do not hold a subtree that moved inside it.
+  struct Move {
+    GameObject* go;
+    CollisionGroup* owner;
+    bool covered;
+  };
+  std::vector<Move> moves;
+  moves.reserve(s->directs.size());
+  s->eager.clear();
+  for (GameObject* go : s->directs) {
+    auto it = s->objects.find(go);
+    if (it != s->objects.end() && it->second.body) {
+      // A body root: its colliders keep their places in body space.
+      QueueSync(*it->second.body);
+      continue;
+    }
+    Move m{go, nullptr, false};
+    for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
+      GameObject& up = t->GetGameObject();
+      auto ui = s->objects.find(&up);
+      if (ui != s->objects.end() && ui->second.body) {
+        m.owner = ui->second.body;
+        break;
+      }
+      if (!m.covered && s->movedDirect.count(&up)) {
+        m.covered = true;
+        s->eager.insert(&up);
+      }
+    }
+    moves.push_back(m);
+  }
+  for (const Move& m : moves)
+    if (!m.covered) ProcessDirect(*m.go, m.owner, s->eager.count(m.go) > 0);
 }
 
-void CollisionScene::ProcessDirect(GameObject& go) {
-  auto it = s->objects.find(&go);
-  if (it != s->objects.end() && it->second.body) {
-    // A body root: its colliders keep their places in body space.
-    QueueSync(*it->second.body);
+void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner, bool eager) {
+  if (!owner) {
+    Walk(go, nullptr);
     return;
   }
-  CollisionGroup* owner = nullptr;
-  for (Transform* t = go.GetTransform().Parent(); t; t = t->Parent()) {
-    GameObject& up = t->GetGameObject();
-    auto ui = s->objects.find(&up);
-    if (ui != s->objects.end() && ui->second.body) {
-      owner = ui->second.body;
-      break;
+  // The subtrees above no longer hold this one where their bounds say.
+  SettleAbove(*owner, go, false);
+  LazySubtree* lazy = eager ? nullptr : FindLazy(*owner, go);
+  if (lazy && lazy->parent == go.GetTransform().Parent()) {
+    if (!lazy->stale) {
+      lazy->stale = true;
+      lazy->staleIndex = owner->stale.size();
+      owner->stale.push_back(lazy);
     }
-    // An ancestor that moved too re-reads this whole subtree.
-    if (s->movedDirect.count(&up)) return;
+    QueueSync(*owner);
+    return;
   }
   Walk(go, owner);
 }
 
 // Re-reads every collider in `root`'s subtree that belongs to `owner` (or to no
-// body when null): joins it to the right group and queues its pose. Other
-// bodies' subtrees are their own frames and are only queued for a sync.
+// body when null): joins it to the right group and places it. Other bodies'
+// subtrees are their own frames and are only queued for a sync. Inside a
+// body, the subtree is remembered (see LazySubtree) so that its next moves
+// are cheap.
 void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   std::vector<GameObject*>& stack = s->walk;
   stack.clear();
   stack.push_back(&root);
+  const btTransform body = owner ? BodyPose(*owner->root) : btTransform::getIdentity();
+  btDbvtVolume bound = kNoVolume;
+  bool any = false;
+  std::vector<std::pair<ColliderProxy*, btDbvtVolume>> members;
   while (!stack.empty()) {
     GameObject* go = stack.back();
     stack.pop_back();
@@ -857,10 +1011,200 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
         continue;
       }
       // Place may add and remove groups but never changes this object's list.
-      for (size_t i = 0; i < info.colliders.size(); ++i) Place(*info.colliders[i], owner);
+      for (size_t i = 0; i < info.colliders.size(); ++i) {
+        ColliderProxy& p = *info.colliders[i];
+        if (owner && p.group == owner) {
+          UpdateMember(*owner, p, body);
+        } else {
+          Place(p, owner);
+        }
+        if (owner && p.group == owner) {
+          if (any)
+            Merge(bound, p.volume, bound);
+          else
+            bound = p.volume;
+          any = true;
+          members.emplace_back(&p, p.volume);
+        }
+      }
     }
+    // This walk reads the subtrees below afresh.
+    if (owner && go != &root) Forget(*owner, *go);
     for (Transform* c : go->GetTransform().Children())
       if (c->GetGameObject().ActiveInHierarchy()) stack.push_back(&c->GetGameObject());
+  }
+  if (!owner) return;
+  QueueSync(*owner);
+  if (&root == owner->root) return;
+  Forget(*owner, root);
+  LazySubtree fresh;
+  fresh.go = &root;
+  fresh.object = &root;
+  fresh.parent = root.GetTransform().Parent();
+  fresh.bound = bound;
+  fresh.any = any;
+  fresh.members = std::move(members);
+  if (Invert(InBody(body, root.GetTransform().LocalToWorld()), fresh.back))
+    owner->lazy.emplace(&root, fresh);
+}
+
+// --- Lazy subtrees --------------------------------------------------------------
+
+LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
+  auto it = body.lazy.find(&go);
+  if (it == body.lazy.end()) return nullptr;
+  if (it->second.object.Get() != &go) {
+    // The address of a dead root: a stranger's.
+    Forget(body, go);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// The leaf stays: a subtree re-read near something usually goes stale again
+// at once, and its leaf is then where it left it.
+void CollisionScene::Unstale(CollisionGroup& body, LazySubtree& lazy) {
+  if (!lazy.stale) return;
+  LazySubtree* last = body.stale.back();
+  body.stale[lazy.staleIndex] = last;
+  last->staleIndex = lazy.staleIndex;
+  body.stale.pop_back();
+  lazy.stale = false;
+}
+
+void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
+  auto it = body.lazy.find(&go);
+  if (it == body.lazy.end()) return;
+  Unstale(body, it->second);
+  if (it->second.leaf) body.staleTree.remove(it->second.leaf);
+  body.lazy.erase(it);
+}
+
+void CollisionScene::ForgetAll(CollisionGroup& body) {
+  body.staleTree.clear();
+  body.stale.clear();
+  body.lazy.clear();
+}
+
+void CollisionScene::SettleAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
+  Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
+  for (; t && &t->GetGameObject() != body.root; t = t->Parent()) {
+    GameObject& up = t->GetGameObject();
+    LazySubtree* lazy = FindLazy(body, up);
+    if (!lazy) continue;
+    if (lazy->stale) Refresh(body, *lazy);
+    Forget(body, up);
+  }
+}
+
+// Re-reads a stale subtree's colliders (their places only: membership is
+// settled when moves are taken in) and starts carrying it afresh.
+void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
+  GameObject* root = lazy.go;
+  if (lazy.object.Get() != root || !root->ActiveInHierarchy()) {
+    Forget(body, *root);
+    return;
+  }
+  const btTransform pose = BodyPose(*body.root);
+  // Subtrees inside keep their own records: what they carry still holds them.
+  btDbvtVolume bound = kNoVolume;
+  for (size_t i = 0; i < lazy.members.size(); ++i) {
+    ColliderProxy& p = *lazy.members[i].first;
+    UpdateMember(body, p, pose);
+    lazy.members[i].second = p.volume;
+    if (i)
+      Merge(bound, p.volume, bound);
+    else
+      bound = p.volume;
+  }
+  Unstale(body, lazy);
+  if (!Invert(InBody(pose, root->GetTransform().LocalToWorld()), lazy.back)) {
+    Forget(body, *root);
+    return;
+  }
+  lazy.parent = root->GetTransform().Parent();
+  lazy.bound = bound;
+  lazy.any = !lazy.members.empty();
+}
+
+// Stale subtrees whose carried bounds meet `volume` (body space) are re-read.
+void CollisionScene::RefreshNear(CollisionGroup& body, const btDbvtVolume& volume) {
+  if (body.stale.empty() || !body.staleTree.m_root) return;
+  struct Collect final : btDbvt::ICollide {
+    explicit Collect(std::vector<GameObject*>& out) : out(out) {}
+    void Process(const btDbvtNode* leaf) override {
+      out.push_back(static_cast<LazySubtree*>(leaf->data)->go);
+    }
+    std::vector<GameObject*>& out;
+  };
+  std::vector<GameObject*>& roots = s->staleRoots;
+  roots.clear();
+  Collect collect(roots);
+  body.staleTree.collideTVNoStackAlloc(body.staleTree.m_root, volume, s->nodeStack, collect);
+  // A refresh can forget other subtrees, so each is looked up again.
+  for (GameObject* go : roots) {
+    auto it = body.lazy.find(go);
+    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+  }
+}
+
+void CollisionScene::RefreshAll(CollisionGroup& body) {
+  std::vector<GameObject*>& roots = s->staleRoots;
+  roots.clear();
+  for (LazySubtree* lazy : body.stale) roots.push_back(lazy->go);
+  for (GameObject* go : roots) {
+    auto it = body.lazy.find(go);
+    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+  }
+}
+
+// Whether a member sits in a stale subtree (so its place in the tree is old).
+bool CollisionScene::StaleAbove(CollisionGroup& body, GameObject& go) {
+  for (Transform* t = &go.GetTransform(); t && &t->GetGameObject() != body.root; t = t->Parent()) {
+    auto it = body.lazy.find(&t->GetGameObject());
+    if (it != body.lazy.end() && it->second.stale && it->second.object.Get() == it->first)
+      return true;
+  }
+  return false;
+}
+
+// Moves each stale subtree's bounds along with its root (sync time).
+void CollisionScene::CarryStale(CollisionGroup& body) {
+  if (body.stale.empty()) return;
+  std::vector<GameObject*>& unsure = s->staleRoots;
+  unsure.clear();
+  std::vector<LazySubtree*>& fresh = s->freshStale;
+  fresh.clear();
+  for (LazySubtree* lazy : body.stale) {
+    GameObject* go = lazy->go;
+    // A root that died, went inactive or changed parent is re-read instead.
+    if (lazy->object.Get() != go || !go->ActiveInHierarchy() ||
+        lazy->parent != go->GetTransform().Parent()) {
+      unsure.push_back(go);
+      continue;
+    }
+    if (!lazy->any) continue;
+    const Affine moved = Then(InBody(body.world, go->GetTransform().LocalToWorld()), lazy->back);
+    const btDbvtVolume carried = Map(moved, lazy->bound);
+    if (!lazy->leaf) {
+      lazy->leafVolume = carried;
+      fresh.push_back(lazy);
+    } else if (!lazy->leaf->volume.Contain(carried)) {
+      btDbvtVolume fat = Fattened(carried);
+      body.staleTree.update(lazy->leaf, fat);
+    }
+  }
+  // Roots that go stale for the first time (cones along a stack) arrive in
+  // order; shuffled they keep the stale tree balanced.
+  Shuffle(fresh, s->shuffleState);
+  for (LazySubtree* lazy : fresh)
+    lazy->leaf = body.staleTree.insert(Fattened(lazy->leafVolume), lazy);
+  body.staleInserts += fresh.size();
+  KeepBalanced(body.staleTree, body.staleInserts);
+  // Refresh can forget other subtrees, so each is looked up again.
+  for (GameObject* go : unsure) {
+    auto it = body.lazy.find(go);
+    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
   }
 }
 
@@ -924,6 +1268,50 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
   }
 }
 
+// A body's stale subtrees against a lone collider `b` whose bounds in body
+// space are `q`: each subtree's colliders, carried along by its root's move,
+// are answered by their carried bounds where those decide, and re-read only
+// where they straddle the collider's edge.
+void CollisionScene::TestStale(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
+                               bool exact, std::vector<uint64_t>& began) {
+  if (!a.staleTree.m_root) return;
+  struct Collect final : btDbvt::ICollide {
+    explicit Collect(std::vector<GameObject*>& out) : out(out) {}
+    void Process(const btDbvtNode* leaf) override {
+      out.push_back(static_cast<LazySubtree*>(leaf->data)->go);
+    }
+    std::vector<GameObject*>& out;
+  };
+  std::vector<GameObject*>& roots = s->staleRoots;
+  roots.clear();
+  Collect collect(roots);
+  a.staleTree.collideTVNoStackAlloc(a.staleTree.m_root, q, s->nodeStack, collect);
+  ColliderProxy& other = *b.lone;
+  for (GameObject* go : roots) {
+    auto it = a.lazy.find(go);
+    if (it == a.lazy.end() || !it->second.stale) continue;
+    LazySubtree& lazy = it->second;
+    if (lazy.object.Get() != go || !go->ActiveInHierarchy() ||
+        lazy.parent != go->GetTransform().Parent()) {
+      Refresh(a, lazy);  // its colliders go the ordinary way
+      continue;
+    }
+    const Affine moved = Then(InBody(a.world, go->GetTransform().LocalToWorld()), lazy.back);
+    for (auto& [p, bound] : lazy.members) {
+      s->lastCandidates++;
+      int known = ByBounds(false, Map(moved, bound), exact, q);
+      if (known < 0) {
+        UpdateMember(a, *p, a.world);
+        known = ByBounds(p->exact, p->volume, exact, q);
+        if (known < 0)
+          known = s->Touching(a.object, p->shape.get(), a.world * p->local, b.object,
+                              other.shape.get(), b.world);
+      }
+      if (known == 1) Confirm(*p, other, a, b, began);
+    }
+  }
+}
+
 void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
                                 std::vector<uint64_t>& began) {
   if (!a.body) {
@@ -935,8 +1323,12 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     ColliderProxy& q = *b.lone;
     const btTransform local = a.world.inverseTimes(b.world);
     const bool exact = ExactBounds(q.shape.get(), local.getBasis());
+    const bool lazy = !a.stale.empty();
+    if (lazy) TestStale(a, b, s->BoundsIn(q.shape.get(), local), exact, began);
     s->Candidates(a, q.shape.get(), local);
     for (ColliderProxy* p : s->candidates) {
+      // Colliders in stale subtrees were answered by TestStale.
+      if (lazy && StaleAbove(a, *p->object)) continue;
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 || (known < 0 && s->Touching(a.object, p->shape.get(), a.world * p->local,
                                                   b.object, q.shape.get(), b.world)))
@@ -944,7 +1336,10 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     }
     return;
   }
-  // Two bodies: each collider of the smaller against the larger one's tree.
+  // Two bodies (rare): everything re-read, then each collider of the smaller
+  // against the larger one's tree.
+  RefreshAll(a);
+  RefreshAll(b);
   CollisionGroup& small = a.members.size() <= b.members.size() ? a : b;
   CollisionGroup& large = &small == &a ? b : a;
   for (ColliderProxy* q : small.members) {
@@ -1059,9 +1454,12 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
         ids.push_back(g->lone->id);
       continue;
     }
-    s->Candidates(*g, &s->querySphere, g->world.inverseTimes(pose));
+    const btTransform local = g->world.inverseTimes(pose);
+    RefreshNear(*g, s->BoundsIn(&s->querySphere, local));
+    s->Candidates(*g, &s->querySphere, local);
     for (ColliderProxy* p : s->candidates)
-      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(),
+      if (!(g->stale.size() && StaleAbove(*g, *p->object)) &&
+          s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(),
                       g->world * p->local))
         ids.push_back(p->id);
   }

@@ -8,7 +8,7 @@
 // poses (and the owning body) of the colliders below it. Only what moved is
 // re-tested, and a touching collider pair is reported once, when it begins.
 //
-// Bullet stays inside CollisionScene.cpp; this header only forward-declares a type of it.
+// Bullet stays inside CollisionScene.cpp; this header only forward-declares two of its types.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "engine/core/Ref.h"
 
 class btTransform;
+struct btDbvtAabbMm;
 
 namespace engine {
 
@@ -27,6 +28,7 @@ class ColliderProxy;
 class GameObject;
 class Rigidbody;
 struct CollisionGroup;
+struct LazySubtree;
 
 class CollisionScene {
  public:
@@ -75,8 +77,21 @@ class CollisionScene {
   struct ObjectInfo;
 
   CollisionGroup* OwnerAbove(GameObject& go, bool includeSelf);
-  void ProcessDirect(GameObject& go);
+  void ProcessDirect(GameObject& go, CollisionGroup* owner, bool eager);
   void Walk(GameObject& root, CollisionGroup* owner);
+
+  LazySubtree* FindLazy(CollisionGroup& body, GameObject& go);
+  void Unstale(CollisionGroup& body, LazySubtree& lazy);
+  void Forget(CollisionGroup& body, GameObject& go);
+  void ForgetAll(CollisionGroup& body);
+  void SettleAbove(CollisionGroup& body, GameObject& go, bool includeSelf);
+  void Refresh(CollisionGroup& body, LazySubtree& lazy);
+  void RefreshNear(CollisionGroup& body, const btDbvtAabbMm& volume);
+  void RefreshAll(CollisionGroup& body);
+  bool StaleAbove(CollisionGroup& body, GameObject& go);
+  void CarryStale(CollisionGroup& body);
+  void TestStale(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact,
+                 std::vector<uint64_t>& began);
   void Place(ColliderProxy& proxy, CollisionGroup* owner);
   void Detach(ColliderProxy& proxy);
   void Unregister(ColliderProxy& proxy);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
@@ -266,6 +269,78 @@ TEST_P(ShapeCaseTest, BodyColliderTouchesTheTriggerOnlyWhereItsShapeDoes) {
   Listen(gate);
   Frames(3);
   EXPECT_EQ(Take(), c.touching ? Events{"Gate trigger Part"} : Events{});
+}
+
+// Wobbles its object's scale every frame, as a punch tween does.
+class Wobble : public Component {
+  ENGINE_COMPONENT(Wobble)
+ public:
+  float amount = 0.2f;
+  Vec3 base{1, 1, 1};
+  void Update() override {
+    const float t = static_cast<float>(GetEngine().clock.frameCount);
+    const float k = 1 + amount * std::sin(t * 0.9f);
+    GetTransform().SetLocalScale({base.x * k, base.y * k, base.z * k});
+  }
+};
+
+// Subtrees that keep moving inside a body (a wobbling cone and its cream) are
+// re-read only near something they could touch; they must still report.
+TEST_F(PhysicsTest, WobblingSubtreeOnAMovingBodyReportsEachColliderOnce) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  holder.AddComponent<Mover>()->velocity = {0, 0, 5};
+  GameObject& cone = Make("Cone", {0, 0, 2}, &holder);
+  Box(cone, {0.5f, 0.7f, 0.5f});
+  cone.AddComponent<Wobble>();
+  Listen(cone);
+  GameObject& cream = Make("Cream", {0, 0.5f, 0}, &cone);
+  Box(cream, {0.3f, 0.3f, 0.3f});
+  Listen(cream);
+  GameObject& gate = Make("Gate", {0, 0, 10});
+  Box(gate, {3, 2, 1}, true);
+  Listen(gate);
+
+  Frames(60);  // 1 s: the cone is at z 7, wobbling, and nowhere near the gate
+  EXPECT_TRUE(Take().empty());
+  // A cream added to the wobbling cone on the way.
+  GameObject& late = Make("Late", {0, 0.8f, 0}, &cone);
+  Box(late, {0.2f, 0.2f, 0.2f});
+  Listen(late);
+  Frames(60);  // the cone passes through the gate (z 9.5..10.5) and beyond
+  std::vector<std::string> got = Take();
+  auto count = [&](const std::string& e) { return std::count(got.begin(), got.end(), e); };
+  EXPECT_EQ(count("Gate trigger Cone"), 1);
+  EXPECT_EQ(count("Gate trigger Cream"), 1);
+  EXPECT_EQ(count("Gate trigger Late"), 1);
+  EXPECT_EQ(count("Cone trigger Gate"), 1);
+  EXPECT_EQ(count("Cream trigger Gate"), 1);
+  EXPECT_EQ(count("Late trigger Gate"), 1);
+}
+
+// The wobble alone, with the body at rest, brings the cone into the gate.
+TEST_F(PhysicsTest, GrowingSubtreeReachesATriggerWithoutTheBodyMoving) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  GameObject& cone = Make("Cone", {0, 0, 0}, &holder);
+  GameObject& cream = Make("Cream", {0, 0, 1}, &cone);
+  Box(cream, {0.5f, 0.5f, 0.5f});
+  GameObject& gate = Make("Gate", {0, 0, 2.2f});
+  Box(gate, {1, 1, 1}, true);
+  Listen(gate);
+  Frames(10);
+  for (int i = 0; i < 10; ++i) {
+    cone.GetTransform().SetLocalScale(Vec3{1, 1, 1} * (1 + 0.05f * static_cast<float>(i)));
+    Frames(3);
+  }
+  // The cream's far face is at 1.25 * scale: 1.69 at 1.35, short of the
+  // gate's near face at 1.7; 1.75 at 1.4.
+  EXPECT_EQ(Take(), (Events{"Gate trigger Cream"}));
+  cream.SetActive(false);
+  Frames(5);
+  cone.GetTransform().SetLocalScale({1, 1, 1});
+  Frames(5);
+  EXPECT_TRUE(Take().empty());
 }
 
 enum class Removal { Deactivate, Destroy };
