@@ -23,11 +23,13 @@ void Transform::SetLocalScale(Vec3 s) {
 void Transform::Changed() { MarkWorldDirty(true); }
 
 void Transform::MarkWorldDirty(bool direct) {
-  // A dirty transform's descendants are dirty too, so propagation can stop there.
+  // A dirty transform's descendants are dirty too (reading a world pose reads
+  // its ancestors' first), so propagation can stop there, after a direct
+  // change as well: nothing below changes or is told.
   bool wasDirty = worldDirty;
   worldDirty = true;
   if (direct || (watched && !wasDirty)) owner.NotifyMoved(direct);
-  if (wasDirty && !direct) return;
+  if (wasDirty) return;
   for (Transform* c : children) c->MarkWorldDirty(false);
 }
 

@@ -178,6 +178,11 @@ btVector3 BoxScaled(const btVector3& base, Vec3 scale) {
           std::max(base.z() * scale.z, kMinExtent)};
 }
 
+// Inside its extents, and thinner than half the box.
+btScalar BoxMargin(const btVector3& half) {
+  return std::min(kBoxMargin, 0.5f * half[half.minAxis()]);
+}
+
 // A fixed shuffle (an LCG), so runs repeat exactly.
 template <class T>
 void Shuffle(std::vector<T>& v, uint32_t& state) {
@@ -229,24 +234,25 @@ Affine InBody(const btTransform& body, const Mat4& w) {
 }  // namespace
 
 // A subtree inside a body that moves as a whole relative to the body (a cone
-// that wobbles, with its decorations). Moving its root marks it stale instead
-// of re-reading every collider below: the colliders' bounds as last read,
-// carried along by the root's move since, stand for them, and only where
-// those bounds meet something are the colliders re-read. Anything that
-// changes the subtree's inside (a move below the root, a collider added or
-// reshaped) settles it first: re-read if stale, then forgotten; a collider
-// that leaves is only taken off its list.
+// that wobbles, with its decorations). Its colliders leave the body's tree;
+// one leaf for the subtree stands for them, holding their bounds as last
+// read. Moving the subtree's root marks it stale instead of re-reading every
+// collider below: the bounds are carried along by the root's move, and where
+// something meets the subtree its colliders are answered by their carried
+// bounds, and re-read only where those straddle the other collider's edge.
+// Anything that changes the subtree's inside (a move below the root, a
+// collider added or reshaped) settles it: re-read if stale, then forgotten,
+// its colliders back in the body's tree. Subtrees never nest.
 struct LazySubtree {
   GameObject* go = nullptr;
-  Ref<GameObject> object;               // tells a live root from a reused address
-  Transform* parent = nullptr;          // the root's parent when it was read
-  Affine back;                          // inverse of the root's pose in body space then
-  btDbvtVolume bound = kNoVolume;       // its colliders' bounds then, in body space
-  bool any = false;                     // it has colliders
-  bool stale = false;                   // its root moved since
-  btDbvtNode* leaf = nullptr;           // its bounds in the body's stale tree (kept once fresh)
-  size_t staleIndex = 0;                // in the body's stale list
-  btDbvtVolume leafVolume = kNoVolume;  // scratch: where a new leaf goes
+  Ref<GameObject> object;          // tells a live root from a reused address
+  Transform* parent = nullptr;     // the root's parent when it was read
+  Affine back;                     // inverse of the root's pose in body space then
+  btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
+  bool any = false;                // it has colliders
+  bool stale = false;              // its root moved since
+  btDbvtNode* leaf = nullptr;      // in the body's subtree tree
+  size_t staleIndex = 0;           // in the body's stale list
   // The body's colliders in the subtree, with their bounds when it was read.
   std::vector<std::pair<ColliderProxy*, btDbvtVolume>> members;
 };
@@ -264,6 +270,7 @@ class ColliderProxy {
   bool shapeStale = true;          // rebuild at the next pose update
   bool exact = false;              // member: its bounds in body space are its shape
   HullShape* hullShape = nullptr;  // `shape`, when it is a hull (rescaled in place)
+  LazySubtree* lazy = nullptr;     // member: the subtree that stands for it in the body's tree
   btBoxShape* boxShape = nullptr;  // `shape`, when it is a box collider's (rescaled in place)
   // Member of a body:
   btTransform local = btTransform::getIdentity();  // pose in body space
@@ -294,8 +301,9 @@ struct CollisionGroup {
   std::vector<ColliderProxy*> unplaced;               // members not in the tree yet
   std::unordered_map<GameObject*, LazySubtree> lazy;  // by root
   std::vector<LazySubtree*> stale;                    // the stale ones
-  btDbvt staleTree;                                   // their carried bounds, body space
-  size_t staleInserts = 0;                            // since the stale tree was last rebuilt
+  std::vector<GameObject*> unplacedSubtrees;          // roots of subtrees without a leaf yet
+  btDbvt subtrees;                                    // their bounds (carried), body space
+  size_t subtreeInserts = 0;                          // since that tree was last rebuilt
   Vec3 scale{1, 1, 1};                                // body root's lossy scale at the last sync
   // Lone colliders:
   ColliderProxy* lone = nullptr;
@@ -303,6 +311,21 @@ struct CollisionGroup {
   std::vector<std::pair<uint64_t, uint32_t>> touches;  // key, serial
   size_t staleTouches = 0;
 };
+
+namespace {
+// A world matrix worked out without filling the transform's cache: a stale
+// root that stays uncached stays dirty, so the moves of its ancestors and its
+// own wobbles stop there instead of walking its whole subtree each time.
+Mat4 UncachedWorld(const Transform& t) {
+  const Mat4 local = Mat4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+  return t.Parent() ? t.Parent()->LocalToWorld() * local : local;
+}
+
+// How a subtree's colliders moved since they were read: its root's move.
+Affine Carried(const CollisionGroup& body, const LazySubtree& lazy) {
+  return Then(InBody(body.world, UncachedWorld(lazy.go->GetTransform())), lazy.back);
+}
+}  // namespace
 
 struct CollisionScene::ObjectInfo {
   CollisionGroup* body = nullptr;  // the object is this body's root
@@ -352,7 +375,6 @@ struct CollisionScene::State {
   std::unordered_set<GameObject*> movedDirect;
   std::vector<GameObject*> directs, walk, staleRoots;
   std::unordered_set<GameObject*> eager;  // moved roots whose subtrees must be re-read now
-  std::vector<LazySubtree*> freshStale;
   std::vector<ColliderProxy*> candidates;
   btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
@@ -406,7 +428,7 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
     const btVector3 base = BoxBase(size);
     const btVector3 scaled = BoxScaled(base, scale);
     auto shape = std::make_unique<btBoxShape>(base);
-    shape->setMargin(std::min(kBoxMargin, 0.5f * scaled[scaled.minAxis()]));
+    shape->setMargin(BoxMargin(scaled));
     shape->setLocalScaling(scaled / base);
     return std::unique_ptr<btCollisionShape>(std::move(shape));
   };
@@ -447,12 +469,12 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
   if (proxy.shape && !proxy.shapeStale && proxy.boxShape) {
     const btVector3 base = BoxBase(proxy.desc.size);
     const btVector3 scaled = BoxScaled(base, scale);
-    // The margin sits inside the box, so the box must stay thicker than it.
-    if (scaled[scaled.minAxis()] >= 2 * proxy.boxShape->getMargin()) {
-      proxy.boxShape->setLocalScaling(scaled / base);
-      proxy.scale = scale;
-      return true;
-    }
+    proxy.boxShape->setLocalScaling(scaled / base);
+    // The margin as a box of this size is built with, so answers never
+    // depend on the sizes a box had before.
+    proxy.boxShape->setMargin(BoxMargin(scaled));
+    proxy.scale = scale;
+    return true;
   }
   proxy.shape = s->MakeShape(proxy, scale);
   proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
@@ -551,7 +573,7 @@ CollisionGroup& CollisionScene::NewGroup(Rigidbody* body, GameObject& root) {
   // Nothing here sleeps: Bullet skips pairs of inactive objects.
   g.object.setActivationState(DISABLE_DEACTIVATION);
   if (body) {
-    g.bounds = std::make_unique<BodyBounds>(g.tree, g.staleTree);
+    g.bounds = std::make_unique<BodyBounds>(g.tree, g.subtrees);
     g.object.setCollisionShape(g.bounds.get());
   }
   s->groups.emplace(g.id, std::move(owned));
@@ -607,13 +629,17 @@ void CollisionScene::FlushAdds() {
 }
 
 namespace {
-// A world matrix's rotation and scale; its columns are the scaled axes.
-btMatrix3x3 RotationOf(const Mat4& m, Vec3 scale) {
-  auto axis = [&](int c, float s) {
-    const float inv = s > 0 ? 1 / s : 0;
-    return btVector3(m.m[c * 4] * inv, m.m[c * 4 + 1] * inv, m.m[c * 4 + 2] * inv);
-  };
-  const btVector3 x = axis(0, scale.x), y = axis(1, scale.y), z = axis(2, scale.z);
+// The rotation of a world matrix whose columns are the scaled axes. Bullet
+// needs a true rotation: under skew (a non-uniform scale above a turned
+// child) the axes are not square, so they are squared up here, x first.
+btMatrix3x3 RotationOf(const Mat4& m) {
+  const btVector3 cx(m.m[0], m.m[1], m.m[2]), cy(m.m[4], m.m[5], m.m[6]);
+  if (cx.length2() < 1e-12f || cy.length2() < 1e-12f) return btMatrix3x3::getIdentity();
+  const btVector3 x = cx.normalized();
+  btVector3 y = cy - x * x.dot(cy);
+  if (y.length2() < 1e-12f) return btMatrix3x3::getIdentity();
+  y.normalize();
+  const btVector3 z = x.cross(y);
   return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
 }
 
@@ -628,7 +654,7 @@ btTransform BodyPose(GameObject& root) {
 btTransform ColliderPose(const Collider& c, GameObject& go, Vec3& scale) {
   const Mat4& m = go.GetTransform().LocalToWorld();
   scale = ScaleOf(m);
-  btTransform pose(RotationOf(m, scale), ToBt(m.TransformPoint(c.center)));
+  btTransform pose(RotationOf(m), ToBt(m.TransformPoint(c.center)));
   scale = Abs(scale);
   return pose;
 }
@@ -657,16 +683,7 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
 }
 
 void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
-  if (!g.lazy.empty()) {
-    for (Transform* t = &p.object->GetTransform(); t && &t->GetGameObject() != g.root;
-         t = t->Parent()) {
-      auto it = g.lazy.find(&t->GetGameObject());
-      if (it == g.lazy.end()) continue;
-      auto& list = it->second.members;
-      list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.first == &p; }),
-                 list.end());
-    }
-  }
+  LeaveSubtree(p);
   if (p.leaf) {
     g.tree.remove(p.leaf);
   } else {
@@ -736,6 +753,19 @@ void CollisionScene::QueueMember(ColliderProxy& p) {
   QueueSync(*p.group);
 }
 
+// Puts new (and returning) members into the body's tree. They often arrive in
+// order (a stack growing forward); shuffled they keep the tree balanced.
+void CollisionScene::PlaceUnplaced(CollisionGroup& g) {
+  Shuffle(g.unplaced, s->shuffleState);
+  for (ColliderProxy* p : g.unplaced) {
+    if (p->group != &g || p->lazy || p->leaf) continue;
+    p->leaf = g.tree.insert(Fattened(p->volume), p);
+    ++g.treeChanges;
+  }
+  g.unplaced.clear();
+  KeepBalanced(g.tree, g.treeChanges);
+}
+
 void CollisionScene::SyncGroup(CollisionGroup& g) {
   ++s->lastSynced;
   if (g.body) {
@@ -748,13 +778,7 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p, g.world);
     for (ColliderProxy* p : g.moved) p->queued = false;
     g.moved.clear();
-    // New colliders often arrive in order (a stack growing forward); shuffled
-    // they keep the tree balanced.
-    Shuffle(g.unplaced, s->shuffleState);
-    for (ColliderProxy* p : g.unplaced) p->leaf = g.tree.insert(Fattened(p->volume), p);
-    g.treeChanges += g.unplaced.size();
-    g.unplaced.clear();
-    KeepBalanced(g.tree, g.treeChanges);
+    PlaceUnplaced(g);
     CarryStale(g);
     if (g.inWorld) {
       g.object.setWorldTransform(g.world);
@@ -889,7 +913,7 @@ void CollisionScene::RemoveBody(Rigidbody& body) {
   CollisionGroup& g = *it->second.body;
   it->second.body = nullptr;
   go.GetTransform().watched = false;
-  ForgetAll(g);  // every collider is placed afresh
+  DropSubtrees(g);  // every collider is placed afresh
   std::vector<ColliderProxy*> members = g.members;
   for (ColliderProxy* p : members) RemoveMember(g, *p);
   DeleteGroup(g);
@@ -1014,7 +1038,11 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
       for (size_t i = 0; i < info.colliders.size(); ++i) {
         ColliderProxy& p = *info.colliders[i];
         if (owner && p.group == owner) {
+          // Read afresh here, it no longer belongs to a subtree read earlier
+          // (one it was moved out of keeps only bounds that still hold it).
+          LeaveSubtree(p);
           UpdateMember(*owner, p, body);
+          if (!p.leaf) owner->unplaced.push_back(&p);
         } else {
           Place(p, owner);
         }
@@ -1035,17 +1063,25 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   }
   if (!owner) return;
   QueueSync(*owner);
-  if (&root == owner->root) return;
+  if (&root == owner->root || members.empty()) return;
   Forget(*owner, root);
-  LazySubtree fresh;
-  fresh.go = &root;
-  fresh.object = &root;
-  fresh.parent = root.GetTransform().Parent();
-  fresh.bound = bound;
-  fresh.any = any;
-  fresh.members = std::move(members);
-  if (Invert(InBody(body, root.GetTransform().LocalToWorld()), fresh.back))
-    owner->lazy.emplace(&root, fresh);
+  Affine back;
+  if (!Invert(InBody(body, root.GetTransform().LocalToWorld()), back)) return;
+  LazySubtree& lazy = owner->lazy[&root];
+  lazy.go = &root;
+  lazy.object = &root;
+  lazy.parent = root.GetTransform().Parent();
+  lazy.back = back;
+  lazy.bound = bound;
+  lazy.any = any;
+  lazy.members = std::move(members);
+  // Its colliders leave the body's tree; the subtree's leaf stands for them.
+  for (auto& [p, v] : lazy.members) {
+    if (p->leaf) owner->tree.remove(p->leaf);
+    p->leaf = nullptr;
+    p->lazy = &lazy;
+  }
+  owner->unplacedSubtrees.push_back(&root);
 }
 
 // --- Lazy subtrees --------------------------------------------------------------
@@ -1075,18 +1111,51 @@ void CollisionScene::Unstale(CollisionGroup& body, LazySubtree& lazy) {
 void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
   auto it = body.lazy.find(&go);
   if (it == body.lazy.end()) return;
-  Unstale(body, it->second);
-  if (it->second.leaf) body.staleTree.remove(it->second.leaf);
+  LazySubtree& lazy = it->second;
+  Unstale(body, lazy);
+  if (lazy.leaf) body.subtrees.remove(lazy.leaf);
+  // Its colliders go back into the body's tree.
+  for (auto& [p, v] : lazy.members) {
+    p->lazy = nullptr;
+    body.unplaced.push_back(p);
+  }
+  if (!lazy.members.empty()) QueueSync(body);
   body.lazy.erase(it);
 }
 
 void CollisionScene::ForgetAll(CollisionGroup& body) {
-  body.staleTree.clear();
+  for (auto& [go, lazy] : body.lazy)
+    for (auto& [p, v] : lazy.members) {
+      p->lazy = nullptr;
+      body.unplaced.push_back(p);
+    }
+  body.subtrees.clear();
   body.stale.clear();
+  body.unplacedSubtrees.clear();
+  body.lazy.clear();
+  QueueSync(body);
+}
+
+void CollisionScene::LeaveSubtree(ColliderProxy& p) {
+  if (!p.lazy) return;
+  auto& list = p.lazy->members;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.first == &p; }),
+             list.end());
+  p.lazy = nullptr;
+}
+
+// Forgets every subtree without putting its colliders back (they are leaving).
+void CollisionScene::DropSubtrees(CollisionGroup& body) {
+  for (auto& [go, lazy] : body.lazy)
+    for (auto& [p, v] : lazy.members) p->lazy = nullptr;
+  body.subtrees.clear();
+  body.stale.clear();
+  body.unplacedSubtrees.clear();
   body.lazy.clear();
 }
 
 void CollisionScene::SettleAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
+  if (body.lazy.empty()) return;
   Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
   for (; t && &t->GetGameObject() != body.root; t = t->Parent()) {
     GameObject& up = t->GetGameObject();
@@ -1097,8 +1166,8 @@ void CollisionScene::SettleAbove(CollisionGroup& body, GameObject& go, bool incl
   }
 }
 
-// Re-reads a stale subtree's colliders (their places only: membership is
-// settled when moves are taken in) and starts carrying it afresh.
+// Re-reads a subtree's colliders (their places only: membership is settled
+// when moves are taken in) and starts carrying it afresh.
 void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   GameObject* root = lazy.go;
   if (lazy.object.Get() != root || !root->ActiveInHierarchy()) {
@@ -1106,7 +1175,6 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
     return;
   }
   const btTransform pose = BodyPose(*body.root);
-  // Subtrees inside keep their own records: what they carry still holds them.
   btDbvtVolume bound = kNoVolume;
   for (size_t i = 0; i < lazy.members.size(); ++i) {
     ColliderProxy& p = *lazy.members[i].first;
@@ -1125,32 +1193,14 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   lazy.parent = root->GetTransform().Parent();
   lazy.bound = bound;
   lazy.any = !lazy.members.empty();
-}
-
-// Stale subtrees whose carried bounds meet `volume` (body space) are re-read.
-void CollisionScene::RefreshNear(CollisionGroup& body, const btDbvtVolume& volume) {
-  if (body.stale.empty() || !body.staleTree.m_root) return;
-  struct Collect final : btDbvt::ICollide {
-    explicit Collect(std::vector<GameObject*>& out) : out(out) {}
-    void Process(const btDbvtNode* leaf) override {
-      out.push_back(static_cast<LazySubtree*>(leaf->data)->go);
-    }
-    std::vector<GameObject*>& out;
-  };
-  std::vector<GameObject*>& roots = s->staleRoots;
-  roots.clear();
-  Collect collect(roots);
-  body.staleTree.collideTVNoStackAlloc(body.staleTree.m_root, volume, s->nodeStack, collect);
-  // A refresh can forget other subtrees, so each is looked up again.
-  for (GameObject* go : roots) {
-    auto it = body.lazy.find(go);
-    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+  if (lazy.leaf && !lazy.leaf->volume.Contain(bound)) {
+    btDbvtVolume fat = Fattened(bound);
+    body.subtrees.update(lazy.leaf, fat);
   }
 }
 
-void CollisionScene::RefreshAll(CollisionGroup& body) {
-  std::vector<GameObject*>& roots = s->staleRoots;
-  roots.clear();
+void CollisionScene::RefreshStale(CollisionGroup& body) {
+  std::vector<GameObject*> roots;
   for (LazySubtree* lazy : body.stale) roots.push_back(lazy->go);
   for (GameObject* go : roots) {
     auto it = body.lazy.find(go);
@@ -1158,23 +1208,12 @@ void CollisionScene::RefreshAll(CollisionGroup& body) {
   }
 }
 
-// Whether a member sits in a stale subtree (so its place in the tree is old).
-bool CollisionScene::StaleAbove(CollisionGroup& body, GameObject& go) {
-  for (Transform* t = &go.GetTransform(); t && &t->GetGameObject() != body.root; t = t->Parent()) {
-    auto it = body.lazy.find(&t->GetGameObject());
-    if (it != body.lazy.end() && it->second.stale && it->second.object.Get() == it->first)
-      return true;
-  }
-  return false;
-}
-
-// Moves each stale subtree's bounds along with its root (sync time).
+// Sync time: new subtrees get their leaves, and stale ones carry theirs
+// along with their roots.
 void CollisionScene::CarryStale(CollisionGroup& body) {
-  if (body.stale.empty()) return;
+  if (body.stale.empty() && body.unplacedSubtrees.empty()) return;
   std::vector<GameObject*>& unsure = s->staleRoots;
   unsure.clear();
-  std::vector<LazySubtree*>& fresh = s->freshStale;
-  fresh.clear();
   for (LazySubtree* lazy : body.stale) {
     GameObject* go = lazy->go;
     // A root that died, went inactive or changed parent is re-read instead.
@@ -1183,29 +1222,47 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       unsure.push_back(go);
       continue;
     }
-    if (!lazy->any) continue;
-    const Affine moved = Then(InBody(body.world, go->GetTransform().LocalToWorld()), lazy->back);
-    const btDbvtVolume carried = Map(moved, lazy->bound);
-    if (!lazy->leaf) {
-      lazy->leafVolume = carried;
-      fresh.push_back(lazy);
-    } else if (!lazy->leaf->volume.Contain(carried)) {
+    if (!lazy->leaf) continue;  // placed below
+    const btDbvtVolume carried = Map(Carried(body, *lazy), lazy->bound);
+    if (!lazy->leaf->volume.Contain(carried)) {
       btDbvtVolume fat = Fattened(carried);
-      body.staleTree.update(lazy->leaf, fat);
+      body.subtrees.update(lazy->leaf, fat);
     }
   }
-  // Roots that go stale for the first time (cones along a stack) arrive in
-  // order; shuffled they keep the stale tree balanced.
-  Shuffle(fresh, s->shuffleState);
-  for (LazySubtree* lazy : fresh)
-    lazy->leaf = body.staleTree.insert(Fattened(lazy->leafVolume), lazy);
-  body.staleInserts += fresh.size();
-  KeepBalanced(body.staleTree, body.staleInserts);
   // Refresh can forget other subtrees, so each is looked up again.
   for (GameObject* go : unsure) {
     auto it = body.lazy.find(go);
     if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
   }
+  // New subtrees (cones along a stack) arrive in order; shuffled they keep
+  // the tree balanced.
+  Shuffle(body.unplacedSubtrees, s->shuffleState);
+  for (GameObject* go : body.unplacedSubtrees) {
+    auto it = body.lazy.find(go);
+    if (it == body.lazy.end() || it->second.leaf) continue;
+    LazySubtree& lazy = it->second;
+    const btDbvtVolume carried = lazy.stale ? Map(Carried(body, lazy), lazy.bound) : lazy.bound;
+    lazy.leaf = body.subtrees.insert(Fattened(carried), &lazy);
+    ++body.subtreeInserts;
+  }
+  body.unplacedSubtrees.clear();
+  KeepBalanced(body.subtrees, body.subtreeInserts);
+}
+
+// Subtrees of `body` whose leaves meet `volume` (body space), by root.
+void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume) {
+  std::vector<GameObject*>& roots = s->staleRoots;
+  roots.clear();
+  if (!body.subtrees.m_root) return;
+  struct Collect final : btDbvt::ICollide {
+    explicit Collect(std::vector<GameObject*>& out) : out(out) {}
+    void Process(const btDbvtNode* leaf) override {
+      out.push_back(static_cast<LazySubtree*>(leaf->data)->go);
+    }
+    std::vector<GameObject*>& out;
+  };
+  Collect collect(roots);
+  body.subtrees.collideTVNoStackAlloc(body.subtrees.m_root, volume, s->nodeStack, collect);
 }
 
 void CollisionScene::Sync() {
@@ -1268,40 +1325,32 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
   }
 }
 
-// A body's stale subtrees against a lone collider `b` whose bounds in body
-// space are `q`: each subtree's colliders, carried along by its root's move,
-// are answered by their carried bounds where those decide, and re-read only
-// where they straddle the collider's edge.
-void CollisionScene::TestStale(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
-                               bool exact, std::vector<uint64_t>& began) {
-  if (!a.staleTree.m_root) return;
-  struct Collect final : btDbvt::ICollide {
-    explicit Collect(std::vector<GameObject*>& out) : out(out) {}
-    void Process(const btDbvtNode* leaf) override {
-      out.push_back(static_cast<LazySubtree*>(leaf->data)->go);
-    }
-    std::vector<GameObject*>& out;
-  };
-  std::vector<GameObject*>& roots = s->staleRoots;
-  roots.clear();
-  Collect collect(roots);
-  a.staleTree.collideTVNoStackAlloc(a.staleTree.m_root, q, s->nodeStack, collect);
+// A body's subtrees against a lone collider `b` whose bounds in body space
+// are `q`: each subtree's colliders are answered by their bounds carried
+// along with the subtree's root, and re-read only where those straddle the
+// collider's edge.
+void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
+                                  bool exact, std::vector<uint64_t>& began) {
+  SubtreesNear(a, q);
+  if (s->staleRoots.empty()) return;
+  std::vector<GameObject*> roots;
+  roots.swap(s->staleRoots);
   ColliderProxy& other = *b.lone;
   for (GameObject* go : roots) {
     auto it = a.lazy.find(go);
-    if (it == a.lazy.end() || !it->second.stale) continue;
+    if (it == a.lazy.end()) continue;
     LazySubtree& lazy = it->second;
     if (lazy.object.Get() != go || !go->ActiveInHierarchy() ||
-        lazy.parent != go->GetTransform().Parent()) {
-      Refresh(a, lazy);  // its colliders go the ordinary way
-      continue;
-    }
-    const Affine moved = Then(InBody(a.world, go->GetTransform().LocalToWorld()), lazy.back);
+        lazy.parent != go->GetTransform().Parent())
+      Refresh(a, lazy);  // may forget it: then its colliders wait in the body's tree
+    it = a.lazy.find(go);
+    if (it == a.lazy.end()) continue;
+    const Affine moved = lazy.stale ? Carried(a, lazy) : Affine{};
     for (auto& [p, bound] : lazy.members) {
       s->lastCandidates++;
-      int known = ByBounds(false, Map(moved, bound), exact, q);
+      int known = ByBounds(false, lazy.stale ? Map(moved, bound) : bound, exact, q);
       if (known < 0) {
-        UpdateMember(a, *p, a.world);
+        if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);
         if (known < 0)
           known = s->Touching(a.object, p->shape.get(), a.world * p->local, b.object,
@@ -1310,6 +1359,7 @@ void CollisionScene::TestStale(CollisionGroup& a, CollisionGroup& b, const btDbv
       if (known == 1) Confirm(*p, other, a, b, began);
     }
   }
+  roots.swap(s->staleRoots);
 }
 
 void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
@@ -1323,12 +1373,9 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     ColliderProxy& q = *b.lone;
     const btTransform local = a.world.inverseTimes(b.world);
     const bool exact = ExactBounds(q.shape.get(), local.getBasis());
-    const bool lazy = !a.stale.empty();
-    if (lazy) TestStale(a, b, s->BoundsIn(q.shape.get(), local), exact, began);
+    if (!a.lazy.empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact, began);
     s->Candidates(a, q.shape.get(), local);
     for (ColliderProxy* p : s->candidates) {
-      // Colliders in stale subtrees were answered by TestStale.
-      if (lazy && StaleAbove(a, *p->object)) continue;
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 || (known < 0 && s->Touching(a.object, p->shape.get(), a.world * p->local,
                                                   b.object, q.shape.get(), b.world)))
@@ -1338,8 +1385,12 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
   }
   // Two bodies (rare): everything re-read, then each collider of the smaller
   // against the larger one's tree.
-  RefreshAll(a);
-  RefreshAll(b);
+  for (CollisionGroup* g : {&a, &b}) {
+    if (g->lazy.empty()) continue;
+    RefreshStale(*g);
+    ForgetAll(*g);
+    PlaceUnplaced(*g);
+  }
   CollisionGroup& small = a.members.size() <= b.members.size() ? a : b;
   CollisionGroup& large = &small == &a ? b : a;
   for (ColliderProxy* q : small.members) {
@@ -1433,6 +1484,57 @@ void CollisionScene::DropStale(CollisionGroup& g) {
   g.staleTouches = 0;
 }
 
+// --- Checks ---------------------------------------------------------------------
+
+std::vector<std::pair<Collider*, Collider*>> CollisionScene::TouchingPairs() const {
+  std::vector<uint64_t> keys;
+  for (auto& [key, touch] : s->touches) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::pair<Collider*, Collider*>> out;
+  for (uint64_t key : keys) {
+    auto a = s->proxies.find(static_cast<uint32_t>(key >> 32));
+    auto b = s->proxies.find(static_cast<uint32_t>(key & 0xffffffffu));
+    if (a != s->proxies.end() && b != s->proxies.end())
+      out.emplace_back(a->second->collider, b->second->collider);
+  }
+  return out;
+}
+
+std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs() {
+  struct Fresh {
+    ColliderProxy* proxy;
+    btTransform pose;
+    std::unique_ptr<btCollisionShape> shape;
+  };
+  std::vector<Fresh> all;
+  for (auto& [id, p] : s->proxies) {
+    if (!p->group) continue;
+    Vec3 scale;
+    const btTransform pose = ColliderPose(*p->collider, *p->object, scale);
+    all.push_back({p.get(), pose, s->MakeShape(*p, scale)});
+  }
+  std::sort(all.begin(), all.end(), [](auto& x, auto& y) { return x.proxy->id < y.proxy->id; });
+  std::vector<std::pair<Collider*, Collider*>> out;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      Fresh& a = all[i];
+      Fresh& b = all[j];
+      if (a.proxy->group == b.proxy->group) continue;
+      if (!a.proxy->group->body && !b.proxy->group->body) continue;
+      const btTransform local = a.pose.inverseTimes(b.pose);
+      const btDbvtVolume va = State::BoundsIn(a.shape.get(), btTransform::getIdentity());
+      const btDbvtVolume vb = State::BoundsIn(b.shape.get(), local);
+      // The same answers as Detect's: lined-up boxes by their bounds, the rest by shape.
+      const bool touching = ExactBounds(a.shape.get(), btMatrix3x3::getIdentity()) &&
+                                    ExactBounds(b.shape.get(), local.getBasis())
+                                ? Intersect(va, vb)
+                                : s->Touching(a.proxy->group->object, a.shape.get(), a.pose,
+                                              b.proxy->group->object, b.shape.get(), b.pose);
+      if (touching) out.emplace_back(a.proxy->collider, b.proxy->collider);
+    }
+  return out;
+}
+
 // --- Queries --------------------------------------------------------------------
 
 std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) {
@@ -1455,11 +1557,23 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
       continue;
     }
     const btTransform local = g->world.inverseTimes(pose);
-    RefreshNear(*g, s->BoundsIn(&s->querySphere, local));
+    const btDbvtVolume near = s->BoundsIn(&s->querySphere, local);
+    // Colliders of subtrees near the sphere are re-read first.
+    SubtreesNear(*g, near);
+    std::vector<GameObject*> roots = s->staleRoots;
+    for (GameObject* go : roots) {
+      auto it = g->lazy.find(go);
+      if (it != g->lazy.end() && it->second.stale) Refresh(*g, it->second);
+      it = g->lazy.find(go);
+      if (it == g->lazy.end()) continue;
+      for (auto& [p, bound] : it->second.members)
+        if (Intersect(bound, near) && s->Touching(s->queryObject, &s->querySphere, pose, g->object,
+                                                  p->shape.get(), g->world * p->local))
+          ids.push_back(p->id);
+    }
     s->Candidates(*g, &s->querySphere, local);
     for (ColliderProxy* p : s->candidates)
-      if (!(g->stale.size() && StaleAbove(*g, *p->object)) &&
-          s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(),
+      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(),
                       g->world * p->local))
         ids.push_back(p->id);
   }

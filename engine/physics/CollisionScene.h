@@ -65,6 +65,12 @@ class CollisionScene {
   /// Forgets every collider and body without touching them again (the world is going away).
   void DetachAll();
 
+  /// The collider pairs touching as of the last Detect, lower id first, sorted.
+  std::vector<std::pair<Collider*, Collider*>> TouchingPairs() const;
+  /// The same worked out from scratch, every pair against every other, from
+  /// the transforms as they are now (for tests: it is slow on purpose).
+  std::vector<std::pair<Collider*, Collider*>> FreshTouchingPairs();
+
   size_t ColliderCount() const;
   size_t TouchCount() const;
   /// Groups (bodies, lone colliders) synced by the last Sync.
@@ -84,14 +90,16 @@ class CollisionScene {
   void Unstale(CollisionGroup& body, LazySubtree& lazy);
   void Forget(CollisionGroup& body, GameObject& go);
   void ForgetAll(CollisionGroup& body);
+  void DropSubtrees(CollisionGroup& body);
+  void LeaveSubtree(ColliderProxy& proxy);
   void SettleAbove(CollisionGroup& body, GameObject& go, bool includeSelf);
   void Refresh(CollisionGroup& body, LazySubtree& lazy);
-  void RefreshNear(CollisionGroup& body, const btDbvtAabbMm& volume);
-  void RefreshAll(CollisionGroup& body);
-  bool StaleAbove(CollisionGroup& body, GameObject& go);
+  void RefreshStale(CollisionGroup& body);
   void CarryStale(CollisionGroup& body);
-  void TestStale(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact,
-                 std::vector<uint64_t>& began);
+  void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume);
+  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact,
+                    std::vector<uint64_t>& began);
+  void PlaceUnplaced(CollisionGroup& body);
   void Place(ColliderProxy& proxy, CollisionGroup* owner);
   void Detach(ColliderProxy& proxy);
   void Unregister(ColliderProxy& proxy);

@@ -343,6 +343,33 @@ TEST_F(PhysicsTest, GrowingSubtreeReachesATriggerWithoutTheBodyMoving) {
   EXPECT_TRUE(Take().empty());
 }
 
+// A cream moved from one wobbling cone to another is read where it is now,
+// not where the first cone's subtree last saw it.
+TEST_F(PhysicsTest, ColliderMovedBetweenWobblingSubtreesFollowsItsNewParent) {
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  GameObject& first = Make("First", {0, 0, 0}, &holder);
+  Box(first, {0.5f, 0.5f, 0.5f});
+  first.AddComponent<Wobble>();
+  GameObject& second = Make("Second", {0, 0, 10}, &holder);
+  Box(second, {0.5f, 0.5f, 0.5f});
+  second.AddComponent<Wobble>();
+  GameObject& cream = Make("Cream", {0, 0.5f, 0}, &first);
+  Box(cream, {0.3f, 0.3f, 0.3f});
+  GameObject& gate = Make("Gate", {0, 0, 0});
+  Box(gate, {2, 2, 2}, true);
+  Listen(gate);
+  Frames(10);
+  EXPECT_EQ(Take(), (Events{"Gate trigger First", "Gate trigger Cream"}));
+
+  cream.GetTransform().SetParent(&second.GetTransform(), false);
+  Frames(10);
+  EXPECT_TRUE(Take().empty());
+  gate.GetTransform().SetPosition({0, 0, 10});
+  Frames(10);
+  EXPECT_EQ(Take(), (Events{"Gate trigger Second", "Gate trigger Cream"}));
+}
+
 enum class Removal { Deactivate, Destroy };
 
 class CallbackRemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};

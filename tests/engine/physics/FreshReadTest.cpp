@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "engine/physics/CollisionScene.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace physicstest {
+namespace {
+
+using Pairs = std::vector<std::pair<Collider*, Collider*>>;
+
+std::string Describe(const Pairs& pairs) {
+  std::ostringstream out;
+  for (auto& [a, b] : pairs)
+    out << a->GetGameObject().Path() << "~" << b->GetGameObject().Path() << " ";
+  return out.str();
+}
+
+class FreshReadTest : public PhysicsTest {
+ protected:
+  void TearDown() override { engine::MeshCollider::SetPointProvider({}); }
+
+  std::mt19937 rng{20240611};
+  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+  // A cone-ish hull, a box or a sphere, in turn.
+  void AddCollider(GameObject& go, int kind, float size, bool trigger) {
+    go.SetActive(false);
+    if (kind == 0) {
+      auto* box = go.AddComponent<BoxCollider>();
+      box->size = {size, size * 1.4f, size};
+      box->isTrigger = trigger;
+    } else if (kind == 1) {
+      auto* ball = go.AddComponent<engine::SphereCollider>();
+      ball->radius = size * 0.5f;
+      ball->isTrigger = trigger;
+    } else {
+      auto* hull = go.AddComponent<engine::MeshCollider>();
+      hull->mesh = "cone";
+      hull->isTrigger = trigger;
+    }
+    go.SetActive(true);
+  }
+};
+
+// Every kind of change the game makes (bodies moving and turning, subtrees
+// wobbling, colliders moved between subtrees, added, switched off and on,
+// bodies added inside bodies) must leave the incrementally kept contacts
+// exactly as a fresh read of every pair finds them.
+TEST_F(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
+  engine::MeshCollider::SetPointProvider([](const std::string&) {
+    std::vector<Vec3> points{{0, -0.35f, 0}};
+    for (int i = 0; i < 8; ++i) {
+      const float a = 2 * engine::kPi * static_cast<float>(i) / 8;
+      points.push_back({0.25f * std::cos(a), 0.35f, 0.25f * std::sin(a)});
+    }
+    return points;
+  });
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Box(holder, {0.8f, 1, 0.8f});
+  GameObject& stack = Make("Stack", {0, 0, 0}, &holder);
+  std::vector<GameObject*> cones, creams;
+  for (int i = 0; i < 12; ++i) {
+    GameObject& cone = Make("Cone" + std::to_string(i),
+                            {Uniform(-0.3f, 0.3f), 0, 0.7f * static_cast<float>(i + 1)}, &stack);
+    if (i % 4 == 3) cone.GetTransform().SetLocalEulerAngles({0, Uniform(0, 90), 0});
+    AddCollider(cone, i % 3, 0.5f, false);
+    cones.push_back(&cone);
+    for (int k = 0; k < 3; ++k) {
+      GameObject& cream =
+          Make("Cream" + std::to_string(i) + "_" + std::to_string(k),
+               {Uniform(-0.2f, 0.2f), 0.4f + 0.25f * static_cast<float>(k), Uniform(-0.2f, 0.2f)},
+               &cone);
+      AddCollider(cream, (i + k) % 2, 0.3f, false);
+      creams.push_back(&cream);
+    }
+  }
+  GameObject& other = Make("Other", {3, 0, 4});
+  Body(other);
+  Box(Make("OtherA", {0, 0, 0}, &other), {1, 1, 1});
+  Box(Make("OtherB", {0, 0, 2}, &other), {1, 1, 1});
+  std::vector<GameObject*> gates;
+  for (int g = 0; g < 16; ++g) {
+    GameObject& gate =
+        Make("Gate" + std::to_string(g), {Uniform(-2, 2), Uniform(-1, 1), Uniform(-1, 10)});
+    if (g % 3 == 0) gate.GetTransform().SetLocalEulerAngles({0, Uniform(0, 90), 0});
+    AddCollider(gate, g % 2 == 0 ? 0 : 1, Uniform(0.5f, 2.5f), true);
+    gates.push_back(&gate);
+  }
+
+  for (int step = 0; step < 400; ++step) {
+    const int changes = 1 + Pick(4);
+    for (int c = 0; c < changes; ++c) {
+      switch (Pick(10)) {
+        case 0:
+        case 1: {  // a cone wobbles
+          GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
+          // Uniformly: a non-uniform scale above a turned child skews it, and
+          // skewed shapes are only approximated.
+          cone->GetTransform().SetLocalScale(Vec3{1, 1, 1} * Uniform(0.7f, 1.3f));
+          break;
+        }
+        case 2: {  // the holder moves and turns
+          holder.GetTransform().SetPosition({Uniform(-1.5f, 1.5f), 0, Uniform(-2, 4)});
+          if (Pick(3) == 0) holder.GetTransform().SetEulerAngles({0, Uniform(-30, 30), 0});
+          break;
+        }
+        case 3: {  // a cream moves to another cone
+          GameObject* cream = creams[Pick(static_cast<int>(creams.size()))];
+          GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
+          cream->GetTransform().SetParent(&cone->GetTransform(), Pick(2) == 0);
+          if (Pick(2) == 0) cream->GetTransform().SetLocalPosition({0, 0.5f, 0});
+          break;
+        }
+        case 4: {  // a collider switches off or on
+          GameObject* go = creams[Pick(static_cast<int>(creams.size()))];
+          if (auto* col = go->GetComponent<Collider>()) col->SetEnabled(!col->Enabled());
+          break;
+        }
+        case 5: {  // a cone goes out or comes back
+          GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
+          cone->SetActive(!cone->ActiveSelf());
+          break;
+        }
+        case 6: {  // a cream is added
+          GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
+          GameObject& cream =
+              Make("Extra" + std::to_string(step), {0, Uniform(0.3f, 0.9f), 0}, cone);
+          AddCollider(cream, Pick(3), 0.25f, false);
+          creams.push_back(&cream);
+          break;
+        }
+        case 7: {  // a cone gets a body of its own, or loses it
+          GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
+          if (auto* own = cone->GetComponent<Rigidbody>()) {
+            engine.Destroy(own);
+          } else {
+            Body(*cone);
+          }
+          break;
+        }
+        case 8: {  // a gate moves
+          GameObject* gate = gates[Pick(static_cast<int>(gates.size()))];
+          gate->GetTransform().SetPosition({Uniform(-2, 2), Uniform(-1, 1), Uniform(-1, 10)});
+          break;
+        }
+        case 9: {  // the other body moves into or away from the stack
+          other.GetTransform().SetPosition({Uniform(-2, 3), 0, Uniform(0, 8)});
+          break;
+        }
+      }
+    }
+    engine.Frame(engine.clock.fixedDeltaTime);
+    const Pairs kept = world.Collisions().TouchingPairs();
+    const Pairs fresh = world.Collisions().FreshTouchingPairs();
+    ASSERT_EQ(kept, fresh) << "step " << step << "\n kept:  " << Describe(kept)
+                           << "\n fresh: " << Describe(fresh);
+  }
+}
+
+}  // namespace
+}  // namespace physicstest
