@@ -48,10 +48,34 @@ Vec3 ScaleOf(const Mat4& m) {
   return {len(0), len(1), len(2)};
 }
 
+// The rotation of a world matrix whose columns are the scaled axes. Bullet
+// needs a true rotation: under skew (a non-uniform scale above a turned
+// child) the axes are not square, so they are squared up here, x first.
+btMatrix3x3 RotationOf(const Mat4& m) {
+  const btVector3 cx(m.m[0], m.m[1], m.m[2]), cy(m.m[4], m.m[5], m.m[6]);
+  if (cx.length2() < 1e-12f || cy.length2() < 1e-12f) return btMatrix3x3::getIdentity();
+  const btVector3 x = cx.normalized();
+  btVector3 y = cy - x * x.dot(cy);
+  if (y.length2() < 1e-12f) return btMatrix3x3::getIdentity();
+  y.normalize();
+  const btVector3 z = x.cross(y);
+  return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+}
+
 // Whether a rotation maps axes onto axes (a unit row has |x|+|y|+|z| = 1 only then).
 bool AxisAligned(const btMatrix3x3& m) {
   for (int r = 0; r < 3; ++r)
     if (std::fabs(m[r].x()) + std::fabs(m[r].y()) + std::fabs(m[r].z()) > 1 + 1e-5f) return false;
+  return true;
+}
+
+// Whether a map (scale allowed) sends each axis onto an axis: then it carries
+// an exact box bound onto the exact bound of the box's image.
+bool KeepsAxes(const btMatrix3x3& m) {
+  for (int r = 0; r < 3; ++r) {
+    const btVector3 a = m[r].absolute();
+    if (a.x() + a.y() + a.z() > a[a.maxAxis()] * (1 + 1e-5f)) return false;
+  }
   return true;
 }
 
@@ -60,12 +84,19 @@ bool ExactBounds(const btCollisionShape* shape, const btMatrix3x3& basis) {
   return shape->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(basis);
 }
 
+// Whether two bounds meet, or come within the touch slop of each other.
+bool WithinSlop(const btDbvtVolume& a, const btDbvtVolume& b) {
+  btDbvtVolume grown = a;
+  grown.Expand(btVector3(kTouchSlop, kTouchSlop, kTouchSlop));
+  return Intersect(grown, b);
+}
+
 // What two colliders' bounds in one frame tell without a shape test: 0 apart,
 // 1 touching, -1 ask the shapes. Bounds hold their shapes, and an exact
 // bound is its shape, so a shape inside an exact bound touches it. Triggers
 // mostly hold what touches them whole, so few pairs need a shape test.
 int ByBounds(bool exactA, const btDbvtVolume& a, bool exactB, const btDbvtVolume& b) {
-  if (!Intersect(a, b)) return 0;
+  if (!WithinSlop(a, b)) return 0;
   if (exactA && exactB) return 1;
   if ((exactB && b.Contain(a)) || (exactA && a.Contain(b))) return 1;
   return -1;
@@ -233,6 +264,14 @@ Affine InBody(const btTransform& body, const Mat4& w) {
 
 }  // namespace
 
+// A collider of a LazySubtree: its bounds in body space as the subtree was
+// read, and whether they are its shape exactly (a lined-up box).
+struct SubtreeMember {
+  ColliderProxy* proxy;
+  btDbvtVolume bound;
+  bool exact;
+};
+
 // A subtree inside a body that moves as a whole relative to the body (a cone
 // that wobbles, with its decorations). Its colliders leave the body's tree;
 // one leaf for the subtree stands for them, holding their bounds as last
@@ -251,10 +290,14 @@ struct LazySubtree {
   btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
   bool any = false;                // it has colliders
   bool stale = false;              // its root moved since
-  btDbvtNode* leaf = nullptr;      // in the body's subtree tree
-  size_t staleIndex = 0;           // in the body's stale list
+  // Its colliders line up with its root, whose axes are square: then the
+  // root's move carries their shapes exactly (see Carryable).
+  bool carryable = false;
+  Affine moved;                // stale: its root's move since it was read, as of the last sync
+  btDbvtNode* leaf = nullptr;  // in the body's subtree tree
+  size_t staleIndex = 0;       // in the body's stale list
   // The body's colliders in the subtree, with their bounds when it was read.
-  std::vector<std::pair<ColliderProxy*, btDbvtVolume>> members;
+  std::vector<SubtreeMember> members;
 };
 
 // One registered collider.
@@ -321,10 +364,36 @@ Mat4 UncachedWorld(const Transform& t) {
   return t.Parent() ? t.Parent()->LocalToWorld() * local : local;
 }
 
-// How a subtree's colliders moved since they were read: its root's move.
-Affine Carried(const CollisionGroup& body, const LazySubtree& lazy) {
-  return Then(InBody(body.world, UncachedWorld(lazy.go->GetTransform())), lazy.back);
+// Whether a world matrix's axes are square to each other (no skew).
+bool Square(const Mat4& m) {
+  const btVector3 c[3] = {
+      {m.m[0], m.m[1], m.m[2]}, {m.m[4], m.m[5], m.m[6]}, {m.m[8], m.m[9], m.m[10]}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      if (c[i].dot(c[j]) * c[i].dot(c[j]) > 1e-8f * c[i].length2() * c[j].length2()) return false;
+  return true;
 }
+
+// Whether a subtree's colliders keep the shapes its root's move gives them. A
+// collider's shape is a box (or hull, ...) turned and scaled as its object
+// is; moved with its root, it stays such a shape exactly when it lines up
+// with the root and the root's axes stay square. Otherwise (a non-uniform
+// scale above a turned collider skews it) the colliders are re-read instead.
+bool Carryable(const LazySubtree& lazy, const Mat4& root) { return lazy.carryable && Square(root); }
+
+// Whether a collider (as last read) lines up with a subtree root's axes.
+bool LinesUp(const Mat4& root, const btTransform& body, const ColliderProxy& p) {
+  return AxisAligned(RotationOf(root).transpose() * body.getBasis() * p.local.getBasis());
+}
+
+bool LinedUp(const Mat4& root, const btTransform& body,
+             const std::vector<SubtreeMember>& members) {
+  if (!Square(root)) return false;
+  for (const SubtreeMember& m : members)
+    if (!LinesUp(root, body, *m.proxy)) return false;
+  return true;
+}
+
 }  // namespace
 
 struct CollisionScene::ObjectInfo {
@@ -374,7 +443,7 @@ struct CollisionScene::State {
   // Scratch, kept to avoid allocations per step.
   std::unordered_set<GameObject*> movedDirect;
   std::vector<GameObject*> directs, walk, staleRoots;
-  std::unordered_set<GameObject*> eager;  // moved roots whose subtrees must be re-read now
+  std::vector<LazySubtree*> subtreeHits;
   std::vector<ColliderProxy*> candidates;
   btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
@@ -489,6 +558,13 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
 bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisionShape* sa,
                                      const btTransform& ta, const btCollisionObject& b,
                                      const btCollisionShape* sb, const btTransform& tb) {
+  // Two boxes lined up with each other touch where their bounds in one's
+  // frame do: exactly, with no rounding at the corners.
+  if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    const btTransform rel = ta.inverseTimes(tb);
+    if (AxisAligned(rel.getBasis()))
+      return WithinSlop(BoundsIn(sa, btTransform::getIdentity()), BoundsIn(sb, rel));
+  }
   // All our shapes are convex: a distance query between their cores (without
   // margins) answers "touching?" without the penetration depth a contact needs.
   const auto* ca = static_cast<const btConvexShape*>(sa);
@@ -629,20 +705,6 @@ void CollisionScene::FlushAdds() {
 }
 
 namespace {
-// The rotation of a world matrix whose columns are the scaled axes. Bullet
-// needs a true rotation: under skew (a non-uniform scale above a turned
-// child) the axes are not square, so they are squared up here, x first.
-btMatrix3x3 RotationOf(const Mat4& m) {
-  const btVector3 cx(m.m[0], m.m[1], m.m[2]), cy(m.m[4], m.m[5], m.m[6]);
-  if (cx.length2() < 1e-12f || cy.length2() < 1e-12f) return btMatrix3x3::getIdentity();
-  const btVector3 x = cx.normalized();
-  btVector3 y = cy - x * x.dot(cy);
-  if (y.length2() < 1e-12f) return btMatrix3x3::getIdentity();
-  y.normalize();
-  const btVector3 z = x.cross(y);
-  return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
-}
-
 btTransform BodyPose(GameObject& root) {
   Transform& t = root.GetTransform();
   const Mat4& m =
@@ -674,10 +736,14 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
   p.group = &g;
   p.memberIndex = g.members.size();
   g.members.push_back(&p);
-  // Subtrees above it carry bounds that do not hold it.
-  SettleAbove(g, *p.object, true);
-  UpdateMember(g, p, BodyPose(*g.root));
-  g.unplaced.push_back(&p);
+  // A subtree above it takes it in (a decoration put on a wobbling cone);
+  // otherwise subtrees above carry bounds that do not hold it.
+  LazySubtree* holder = LazyAbove(g, *p.object, true);
+  if (!holder || !JoinSubtree(g, *holder, p)) {
+    SettleAbove(g, *p.object, true);
+    UpdateMember(g, p, BodyPose(*g.root));
+    g.unplaced.push_back(&p);
+  }
   AddToWorld(g);
   QueueSync(g);
 }
@@ -964,7 +1030,6 @@ void CollisionScene::ProcessMoves() {
   };
   std::vector<Move> moves;
   moves.reserve(s->directs.size());
-  s->eager.clear();
   for (GameObject* go : s->directs) {
     auto it = s->objects.find(go);
     if (it != s->objects.end() && it->second.body) {
@@ -980,25 +1045,29 @@ void CollisionScene::ProcessMoves() {
         m.owner = ui->second.body;
         break;
       }
-      if (!m.covered && s->movedDirect.count(&up)) {
-        m.covered = true;
-        s->eager.insert(&up);
-      }
+      if (!m.covered && s->movedDirect.count(&up)) m.covered = true;
     }
     moves.push_back(m);
   }
+  // Moves inside a part that moved too come after it, so that they are read
+  // into it as it now stands.
   for (const Move& m : moves)
-    if (!m.covered) ProcessDirect(*m.go, m.owner, s->eager.count(m.go) > 0);
+    if (!m.covered) ProcessDirect(*m.go, m.owner);
+  for (const Move& m : moves)
+    if (m.covered) ProcessDirect(*m.go, m.owner);
 }
 
-void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner, bool eager) {
+void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {
   if (!owner) {
     Walk(go, nullptr);
     return;
   }
-  // The subtrees above no longer hold this one where their bounds say.
+  // A move inside a subtree is read into it; otherwise the subtrees above no
+  // longer hold this one where their bounds say.
+  if (LazySubtree* holder = LazyAbove(*owner, go, false); holder && RejoinBelow(*owner, *holder, go))
+    return;
   SettleAbove(*owner, go, false);
-  LazySubtree* lazy = eager ? nullptr : FindLazy(*owner, go);
+  LazySubtree* lazy = FindLazy(*owner, go);
   if (lazy && lazy->parent == go.GetTransform().Parent()) {
     if (!lazy->stale) {
       lazy->stale = true;
@@ -1023,7 +1092,7 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   const btTransform body = owner ? BodyPose(*owner->root) : btTransform::getIdentity();
   btDbvtVolume bound = kNoVolume;
   bool any = false;
-  std::vector<std::pair<ColliderProxy*, btDbvtVolume>> members;
+  std::vector<SubtreeMember> members;
   while (!stack.empty()) {
     GameObject* go = stack.back();
     stack.pop_back();
@@ -1052,7 +1121,7 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
           else
             bound = p.volume;
           any = true;
-          members.emplace_back(&p, p.volume);
+          members.push_back({&p, p.volume, p.exact});
         }
       }
     }
@@ -1075,8 +1144,9 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   lazy.bound = bound;
   lazy.any = any;
   lazy.members = std::move(members);
+  lazy.carryable = LinedUp(root.GetTransform().LocalToWorld(), body, lazy.members);
   // Its colliders leave the body's tree; the subtree's leaf stands for them.
-  for (auto& [p, v] : lazy.members) {
+  for (auto& [p, v, exact] : lazy.members) {
     if (p->leaf) owner->tree.remove(p->leaf);
     p->leaf = nullptr;
     p->lazy = &lazy;
@@ -1097,6 +1167,87 @@ LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
   return &it->second;
 }
 
+LazySubtree* CollisionScene::LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
+  if (body.lazy.empty()) return nullptr;
+  Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
+  for (; t && &t->GetGameObject() != body.root; t = t->Parent())
+    if (LazySubtree* lazy = FindLazy(body, t->GetGameObject())) return lazy;
+  return nullptr;
+}
+
+// Reads `p` afresh into `lazy`, a subtree that holds its object. Its bounds go
+// back through the root's move since the subtree was read, so the subtree's
+// other colliders are not read again. False when the subtree cannot take it
+// (its root died, went inactive, changed parent or collapsed); then nothing
+// has changed.
+bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, ColliderProxy& p) {
+  GameObject* root = lazy.go;
+  if (lazy.object.Get() != root || !root->ActiveInHierarchy() ||
+      lazy.parent != root->GetTransform().Parent())
+    return false;
+  const btTransform pose = BodyPose(*body.root);
+  const Mat4 rootWorld = UncachedWorld(root->GetTransform());
+  Affine undo;
+  if (!Invert(Then(InBody(pose, rootWorld), lazy.back), undo)) return false;
+  UpdateMember(body, p, pose);
+  if (p.lazy != &lazy) {
+    LeaveSubtree(p);
+    if (p.leaf) body.tree.remove(p.leaf);
+    p.leaf = nullptr;
+    p.lazy = &lazy;
+    lazy.members.push_back({&p, kNoVolume, false});
+  }
+  auto m = std::find_if(lazy.members.rbegin(), lazy.members.rend(),
+                        [&](const SubtreeMember& e) { return e.proxy == &p; });
+  m->bound = Map(undo, p.volume);
+  m->exact = p.exact && KeepsAxes(undo.m);
+  if (lazy.any)
+    Merge(lazy.bound, m->bound, lazy.bound);
+  else
+    lazy.bound = m->bound;
+  lazy.any = true;
+  if (lazy.carryable && !LinesUp(rootWorld, pose, p)) lazy.carryable = false;
+  // A stale subtree's leaf is carried at the next sync; a still one holds its bounds now.
+  if (!lazy.stale && lazy.leaf && !lazy.leaf->volume.Contain(lazy.bound)) {
+    btDbvtVolume fat = Fattened(lazy.bound);
+    body.subtrees.update(lazy.leaf, fat);
+  }
+  QueueSync(body);
+  return true;
+}
+
+// Reads the colliders of `go`'s subtree afresh into `lazy`, which holds `go`
+// (see JoinSubtree); other bodies below are their own frames and only synced.
+bool CollisionScene::RejoinBelow(CollisionGroup& body, LazySubtree& lazy, GameObject& go) {
+  GameObject* root = lazy.go;
+  if (lazy.object.Get() != root || !root->ActiveInHierarchy() ||
+      lazy.parent != root->GetTransform().Parent())
+    return false;
+  std::vector<GameObject*> stack{&go};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (auto it = s->objects.find(o); it != s->objects.end()) {
+      ObjectInfo& info = it->second;
+      if (info.body && info.body != &body) {
+        QueueSync(*info.body);
+        continue;
+      }
+      for (size_t i = 0; i < info.colliders.size(); ++i) {
+        ColliderProxy& p = *info.colliders[i];
+        if (p.group == &body) {
+          if (!JoinSubtree(body, lazy, p)) return false;
+        } else {
+          Place(p, &body);
+        }
+      }
+    }
+    for (Transform* c : o->GetTransform().Children())
+      if (c->GetGameObject().ActiveInHierarchy()) stack.push_back(&c->GetGameObject());
+  }
+  return true;
+}
+
 // The leaf stays: a subtree re-read near something usually goes stale again
 // at once, and its leaf is then where it left it.
 void CollisionScene::Unstale(CollisionGroup& body, LazySubtree& lazy) {
@@ -1115,7 +1266,7 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
   Unstale(body, lazy);
   if (lazy.leaf) body.subtrees.remove(lazy.leaf);
   // Its colliders go back into the body's tree.
-  for (auto& [p, v] : lazy.members) {
+  for (auto& [p, v, exact] : lazy.members) {
     p->lazy = nullptr;
     body.unplaced.push_back(p);
   }
@@ -1125,7 +1276,7 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
 
 void CollisionScene::ForgetAll(CollisionGroup& body) {
   for (auto& [go, lazy] : body.lazy)
-    for (auto& [p, v] : lazy.members) {
+    for (auto& [p, v, exact] : lazy.members) {
       p->lazy = nullptr;
       body.unplaced.push_back(p);
     }
@@ -1139,7 +1290,7 @@ void CollisionScene::ForgetAll(CollisionGroup& body) {
 void CollisionScene::LeaveSubtree(ColliderProxy& p) {
   if (!p.lazy) return;
   auto& list = p.lazy->members;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.first == &p; }),
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.proxy == &p; }),
              list.end());
   p.lazy = nullptr;
 }
@@ -1147,7 +1298,7 @@ void CollisionScene::LeaveSubtree(ColliderProxy& p) {
 // Forgets every subtree without putting its colliders back (they are leaving).
 void CollisionScene::DropSubtrees(CollisionGroup& body) {
   for (auto& [go, lazy] : body.lazy)
-    for (auto& [p, v] : lazy.members) p->lazy = nullptr;
+    for (auto& [p, v, exact] : lazy.members) p->lazy = nullptr;
   body.subtrees.clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();
@@ -1177,9 +1328,10 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   const btTransform pose = BodyPose(*body.root);
   btDbvtVolume bound = kNoVolume;
   for (size_t i = 0; i < lazy.members.size(); ++i) {
-    ColliderProxy& p = *lazy.members[i].first;
+    ColliderProxy& p = *lazy.members[i].proxy;
     UpdateMember(body, p, pose);
-    lazy.members[i].second = p.volume;
+    lazy.members[i].bound = p.volume;
+    lazy.members[i].exact = p.exact;
     if (i)
       Merge(bound, p.volume, bound);
     else
@@ -1193,6 +1345,7 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   lazy.parent = root->GetTransform().Parent();
   lazy.bound = bound;
   lazy.any = !lazy.members.empty();
+  lazy.carryable = LinedUp(root->GetTransform().LocalToWorld(), pose, lazy.members);
   if (lazy.leaf && !lazy.leaf->volume.Contain(bound)) {
     btDbvtVolume fat = Fattened(bound);
     body.subtrees.update(lazy.leaf, fat);
@@ -1222,8 +1375,14 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       unsure.push_back(go);
       continue;
     }
+    const Mat4 world = UncachedWorld(go->GetTransform());
+    if (!Carryable(*lazy, world)) {
+      unsure.push_back(go);
+      continue;
+    }
+    lazy->moved = Then(InBody(body.world, world), lazy->back);
     if (!lazy->leaf) continue;  // placed below
-    const btDbvtVolume carried = Map(Carried(body, *lazy), lazy->bound);
+    const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
     if (!lazy->leaf->volume.Contain(carried)) {
       btDbvtVolume fat = Fattened(carried);
       body.subtrees.update(lazy->leaf, fat);
@@ -1241,7 +1400,7 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
     auto it = body.lazy.find(go);
     if (it == body.lazy.end() || it->second.leaf) continue;
     LazySubtree& lazy = it->second;
-    const btDbvtVolume carried = lazy.stale ? Map(Carried(body, lazy), lazy.bound) : lazy.bound;
+    const btDbvtVolume carried = lazy.stale ? Map(lazy.moved, lazy.bound) : lazy.bound;
     lazy.leaf = body.subtrees.insert(Fattened(carried), &lazy);
     ++body.subtreeInserts;
   }
@@ -1251,17 +1410,17 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
 
 // Subtrees of `body` whose leaves meet `volume` (body space), by root.
 void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume) {
-  std::vector<GameObject*>& roots = s->staleRoots;
-  roots.clear();
+  std::vector<LazySubtree*>& hits = s->subtreeHits;
+  hits.clear();
   if (!body.subtrees.m_root) return;
   struct Collect final : btDbvt::ICollide {
-    explicit Collect(std::vector<GameObject*>& out) : out(out) {}
+    explicit Collect(std::vector<LazySubtree*>& out) : out(out) {}
     void Process(const btDbvtNode* leaf) override {
-      out.push_back(static_cast<LazySubtree*>(leaf->data)->go);
+      out.push_back(static_cast<LazySubtree*>(leaf->data));
     }
-    std::vector<GameObject*>& out;
+    std::vector<LazySubtree*>& out;
   };
-  Collect collect(roots);
+  Collect collect(hits);
   body.subtrees.collideTVNoStackAlloc(body.subtrees.m_root, volume, s->nodeStack, collect);
 }
 
@@ -1332,23 +1491,23 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
 void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
                                   bool exact, std::vector<uint64_t>& began) {
   SubtreesNear(a, q);
-  if (s->staleRoots.empty()) return;
-  std::vector<GameObject*> roots;
-  roots.swap(s->staleRoots);
   ColliderProxy& other = *b.lone;
-  for (GameObject* go : roots) {
-    auto it = a.lazy.find(go);
-    if (it == a.lazy.end()) continue;
-    LazySubtree& lazy = it->second;
+  // Refresh forgets only the subtree it re-reads, so the others stay valid.
+  for (LazySubtree* hit : s->subtreeHits) {
+    LazySubtree& lazy = *hit;
+    GameObject* go = lazy.go;
+    // Sync carried (or re-read) every stale subtree, and nothing moved since.
     if (lazy.object.Get() != go || !go->ActiveInHierarchy() ||
-        lazy.parent != go->GetTransform().Parent())
+        lazy.parent != go->GetTransform().Parent()) {
       Refresh(a, lazy);  // may forget it: then its colliders wait in the body's tree
-    it = a.lazy.find(go);
-    if (it == a.lazy.end()) continue;
-    const Affine moved = lazy.stale ? Carried(a, lazy) : Affine{};
-    for (auto& [p, bound] : lazy.members) {
+      if (!a.lazy.count(go)) continue;
+    }
+    const Affine moved = lazy.stale ? lazy.moved : Affine{};
+    // A move that keeps axes on axes carries an exact bound exactly.
+    const bool keepsExact = !lazy.stale || KeepsAxes(moved.m);
+    for (auto& [p, bound, exactBound] : lazy.members) {
       s->lastCandidates++;
-      int known = ByBounds(false, lazy.stale ? Map(moved, bound) : bound, exact, q);
+      int known = ByBounds(exactBound && keepsExact, lazy.stale ? Map(moved, bound) : bound, exact, q);
       if (known < 0) {
         if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);
@@ -1359,7 +1518,6 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
       if (known == 1) Confirm(*p, other, a, b, began);
     }
   }
-  roots.swap(s->staleRoots);
 }
 
 void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
@@ -1521,15 +1679,8 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
       Fresh& b = all[j];
       if (a.proxy->group == b.proxy->group) continue;
       if (!a.proxy->group->body && !b.proxy->group->body) continue;
-      const btTransform local = a.pose.inverseTimes(b.pose);
-      const btDbvtVolume va = State::BoundsIn(a.shape.get(), btTransform::getIdentity());
-      const btDbvtVolume vb = State::BoundsIn(b.shape.get(), local);
-      // The same answers as Detect's: lined-up boxes by their bounds, the rest by shape.
-      const bool touching = ExactBounds(a.shape.get(), btMatrix3x3::getIdentity()) &&
-                                    ExactBounds(b.shape.get(), local.getBasis())
-                                ? Intersect(va, vb)
-                                : s->Touching(a.proxy->group->object, a.shape.get(), a.pose,
-                                              b.proxy->group->object, b.shape.get(), b.pose);
+      const bool touching = s->Touching(a.proxy->group->object, a.shape.get(), a.pose,
+                                        b.proxy->group->object, b.shape.get(), b.pose);
       if (touching) out.emplace_back(a.proxy->collider, b.proxy->collider);
     }
   return out;
@@ -1560,15 +1711,16 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
     const btDbvtVolume near = s->BoundsIn(&s->querySphere, local);
     // Colliders of subtrees near the sphere are re-read first.
     SubtreesNear(*g, near);
-    std::vector<GameObject*> roots = s->staleRoots;
+    std::vector<GameObject*> roots;
+    for (LazySubtree* hit : s->subtreeHits) roots.push_back(hit->go);
     for (GameObject* go : roots) {
       auto it = g->lazy.find(go);
       if (it != g->lazy.end() && it->second.stale) Refresh(*g, it->second);
       it = g->lazy.find(go);
       if (it == g->lazy.end()) continue;
-      for (auto& [p, bound] : it->second.members)
-        if (Intersect(bound, near) && s->Touching(s->queryObject, &s->querySphere, pose, g->object,
-                                                  p->shape.get(), g->world * p->local))
+      for (auto& [p, bound, exactBound] : it->second.members)
+        if (WithinSlop(bound, near) && s->Touching(s->queryObject, &s->querySphere, pose, g->object,
+                                                   p->shape.get(), g->world * p->local))
           ids.push_back(p->id);
     }
     s->Candidates(*g, &s->querySphere, local);

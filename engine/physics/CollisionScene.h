@@ -5,8 +5,11 @@
 // update however many colliders it carries; a collider without a body is an
 // object of its own. Moves arrive as transform notifications: a body root's
 // move changes only its transform; a direct move of anything else re-reads the
-// poses (and the owning body) of the colliders below it. Only what moved is
-// re-tested, and a touching collider pair is reported once, when it begins.
+// poses (and the owning body) of the colliders below it, and a part of a body
+// that keeps moving as a whole (a wobbling cone with its decorations) is from
+// then on carried by its bounds and re-read only where it meets something.
+// Only what moved is re-tested, and a touching collider pair is reported
+// once, when it begins.
 //
 // Bullet stays inside CollisionScene.cpp; this header only forward-declares two of its types.
 
@@ -49,7 +52,7 @@ class CollisionScene {
 
   /// Notes a transform move (from the engine's TransformObserver).
   void QueueMove(GameObject& go, bool direct);
-  /// Turns the noted moves into pending pose updates (cheap; no Bullet work).
+  /// Turns the noted moves into pending pose updates (no broadphase work).
   void ProcessMoves();
   /// Applies pending pose updates to Bullet's world.
   void Sync();
@@ -83,10 +86,14 @@ class CollisionScene {
   struct ObjectInfo;
 
   CollisionGroup* OwnerAbove(GameObject& go, bool includeSelf);
-  void ProcessDirect(GameObject& go, CollisionGroup* owner, bool eager);
+  void ProcessDirect(GameObject& go, CollisionGroup* owner);
   void Walk(GameObject& root, CollisionGroup* owner);
 
   LazySubtree* FindLazy(CollisionGroup& body, GameObject& go);
+  /// The subtree holding `go` (from `go` itself with includeSelf), or null.
+  LazySubtree* LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf);
+  bool JoinSubtree(CollisionGroup& body, LazySubtree& lazy, ColliderProxy& proxy);
+  bool RejoinBelow(CollisionGroup& body, LazySubtree& lazy, GameObject& go);
   void Unstale(CollisionGroup& body, LazySubtree& lazy);
   void Forget(CollisionGroup& body, GameObject& go);
   void ForgetAll(CollisionGroup& body);

@@ -15,7 +15,9 @@
 // Cost: the world hears of moved transforms through the TransformObserver, so
 // objects that do not move cost nothing per step, and moving a body costs the
 // same however many colliders it carries (they form one compound in body
-// space). Work per step grows with what moved and with the pairs it touches.
+// space); a part of a body that keeps moving on its own (a wobbling cone with
+// its decorations) is re-read only where it meets something. Work per step
+// grows with what moved and with the pairs it touches.
 
 #include <cstdint>
 #include <memory>

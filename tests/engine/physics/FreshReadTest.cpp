@@ -20,11 +20,11 @@ std::string Describe(const Pairs& pairs) {
   return out.str();
 }
 
-class FreshReadTest : public PhysicsTest {
+class FreshReadTest : public PhysicsTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   void TearDown() override { engine::MeshCollider::SetPointProvider({}); }
 
-  std::mt19937 rng{20240611};
+  std::mt19937 rng{GetParam()};
   float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
@@ -52,7 +52,7 @@ class FreshReadTest : public PhysicsTest {
 // wobbling, colliders moved between subtrees, added, switched off and on,
 // bodies added inside bodies) must leave the incrementally kept contacts
 // exactly as a fresh read of every pair finds them.
-TEST_F(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
+TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
   engine::MeshCollider::SetPointProvider([](const std::string&) {
     std::vector<Vec3> points{{0, -0.35f, 0}};
     for (int i = 0; i < 8; ++i) {
@@ -101,9 +101,10 @@ TEST_F(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
         case 0:
         case 1: {  // a cone wobbles
           GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
-          // Uniformly: a non-uniform scale above a turned child skews it, and
-          // skewed shapes are only approximated.
-          cone->GetTransform().SetLocalScale(Vec3{1, 1, 1} * Uniform(0.7f, 1.3f));
+          // Unevenly too: above a turned cream that skews it, which the
+          // subtree must notice.
+          cone->GetTransform().SetLocalScale(
+              {Uniform(0.7f, 1.3f), Uniform(0.7f, 1.3f), Uniform(0.7f, 1.3f)});
           break;
         }
         case 2: {  // the holder moves and turns
@@ -163,6 +164,8 @@ TEST_F(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
                            << "\n fresh: " << Describe(fresh);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FreshReadTest, ::testing::Values(1u, 2u, 3u, 16u));
 
 }  // namespace
 }  // namespace physicstest
