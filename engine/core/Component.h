@@ -62,9 +62,14 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   /// A contact began with a trigger on either side.
-  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerEnter(Collider&) { hears &= ~kHearsTriggers; }
   /// A contact began between two solid colliders.
-  virtual void OnCollisionEnter(Collider&) {}
+  virtual void OnCollisionEnter(Collider&) { hears &= ~kHearsCollisions; }
+  // The handlers above note, when reached, that the component has none of its
+  // own, so contacts (which can come by the million) skip it from then on.
+  // An override therefore never calls them.
+  bool HearsTriggers() const { return hears & kHearsTriggers; }
+  bool HearsCollisions() const { return hears & kHearsCollisions; }
   /// A 2D trigger area on a canvas began to overlap another.
   virtual void OnTriggerEnter2D(Collider2D&) {}
 
@@ -119,6 +124,8 @@ class Component : public Object {
   bool started = false;
   bool enabledCalled = false;  // OnEnable ran without a matching OnDisable yet
   bool destroyNotified = false;  // OnDestroy ran
+  static constexpr unsigned char kHearsTriggers = 1, kHearsCollisions = 2;
+  unsigned char hears = kHearsTriggers | kHearsCollisions;
 };
 
 }  // namespace engine

@@ -75,6 +75,7 @@ class GameObject final : public Object {
   void MarkDestroyed() { destroyed = true; }
   bool constructing = false;  // being built: no callbacks until the build finishes
   size_t sceneIndex = 0;      // position in the owning scene's object list
+  size_t tagSlot = 0;         // position in the tag index's list for its tag
   Scene* scene;
 
  private:

@@ -64,26 +64,40 @@ void SceneManager::DontDestroyOnLoad(GameObject& go) {
   for (GameObject* g : subtree) persistent->Adopt(g->scene->Release(*g));
 }
 
+// Each tag keeps its objects in creation order, so lookups find the oldest
+// first. A leaving object leaves a hole at its slot (no search), and a list
+// that is mostly holes is packed again.
 void SceneManager::TagChanged(GameObject& go, const std::string& oldTag, bool added) {
   auto remove = [&](const std::string& t) {
     auto it = byTag.find(t);
     if (it == byTag.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), &go), v.end());
+    TagList& list = it->second;
+    auto& v = list.objects;
+    if (go.tagSlot < v.size() && v[go.tagSlot] == &go) {
+      v[go.tagSlot] = nullptr;
+      ++list.holes;
+    }
+    if (list.holes > 32 && list.holes * 2 > v.size()) {
+      v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+      for (size_t i = 0; i < v.size(); ++i) v[i]->tagSlot = i;
+      list.holes = 0;
+    }
   };
   if (!added) {
     remove(oldTag);
     return;
   }
   if (!oldTag.empty()) remove(oldTag);
-  byTag[go.Tag()].push_back(&go);
+  auto& v = byTag[go.Tag()].objects;
+  go.tagSlot = v.size();
+  v.push_back(&go);
 }
 
 GameObject* SceneManager::FindWithTag(std::string_view tag) const {
   auto it = byTag.find(std::string(tag));
   if (it == byTag.end()) return nullptr;
-  for (GameObject* g : it->second)
-    if (g->ActiveInHierarchy()) return g;
+  for (GameObject* g : it->second.objects)
+    if (g && g->ActiveInHierarchy()) return g;
   return nullptr;
 }
 
@@ -91,8 +105,8 @@ std::vector<GameObject*> SceneManager::FindGameObjectsWithTag(std::string_view t
   std::vector<GameObject*> out;
   auto it = byTag.find(std::string(tag));
   if (it == byTag.end()) return out;
-  for (GameObject* g : it->second)
-    if (g->ActiveInHierarchy()) out.push_back(g);
+  for (GameObject* g : it->second.objects)
+    if (g && g->ActiveInHierarchy()) out.push_back(g);
   return out;
 }
 

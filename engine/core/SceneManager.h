@@ -53,7 +53,11 @@ class SceneManager {
   std::unique_ptr<Scene> active;
   std::unique_ptr<Scene> persistent;
   int pendingLoad = -1;
-  std::unordered_map<std::string, std::vector<GameObject*>> byTag;
+  struct TagList {
+    std::vector<GameObject*> objects;  // creation order; null where one left
+    size_t holes = 0;
+  };
+  std::unordered_map<std::string, TagList> byTag;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/IdMap.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
@@ -411,7 +412,7 @@ struct CollisionScene::State {
 
   std::unordered_map<const GameObject*, ObjectInfo> objects;
   std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
-  std::unordered_map<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
+  IdMap<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
 
   // A touching collider pair, keyed by the two proxy ids. It is listed in the
   // touch lists of the groups it was last seen between (groupA, groupB); when
@@ -421,7 +422,7 @@ struct CollisionScene::State {
     uint32_t groupA = 0, groupB = 0;
     uint64_t step = 0;  // last Detect that saw it
   };
-  std::unordered_map<uint64_t, Touch> touches;
+  IdMap<uint64_t, Touch> touches;
 
   std::vector<std::pair<Ref<GameObject>, bool>> pendingMoves;
   std::vector<uint32_t> syncQueue, pairQueue;
@@ -618,22 +619,22 @@ void CollisionScene::DetachAll() {
       g->root->GetTransform().watched = false;
     }
   }
-  for (auto& [id, p] : s->proxies) {
+  s->proxies.ForEach([](uint32_t, std::unique_ptr<ColliderProxy>& p) {
     p->collider->scene = nullptr;
     p->collider->proxy = nullptr;
-  }
+  });
   s->groups.clear();
-  s->proxies.clear();
+  s->proxies.Clear();
   s->objects.clear();
-  s->touches.clear();
+  s->touches.Clear();
   s->pendingMoves.clear();
   s->syncQueue.clear();
   s->pairQueue.clear();
   s->pendingAdds.clear();
 }
 
-size_t CollisionScene::ColliderCount() const { return s->proxies.size(); }
-size_t CollisionScene::TouchCount() const { return s->touches.size(); }
+size_t CollisionScene::ColliderCount() const { return s->proxies.Size(); }
+size_t CollisionScene::TouchCount() const { return s->touches.Size(); }
 size_t CollisionScene::LastSyncCount() const { return s->lastSynced; }
 size_t CollisionScene::LastCandidates() const { return s->lastCandidates; }
 
@@ -879,7 +880,7 @@ void CollisionScene::AddCollider(Collider& c) {
   p.collider = &c;
   p.object = &c.GetGameObject();
   p.desc = c.GetShape();
-  s->proxies.emplace(p.id, std::move(owned));
+  *s->proxies.TryEmplace(p.id).first = std::move(owned);
   c.scene = this;
   c.proxy = &p;
   s->objects[p.object].colliders.push_back(&p);
@@ -901,7 +902,7 @@ void CollisionScene::Unregister(ColliderProxy& p) {
   }
   c.scene = nullptr;
   c.proxy = nullptr;
-  s->proxies.erase(p.id);
+  s->proxies.Erase(p.id);
 }
 
 void CollisionScene::RefreshCollider(Collider& c) {
@@ -1477,10 +1478,10 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
   s->pairQueue.clear();
   std::sort(began.begin(), began.end());
   for (uint64_t key : began) {
-    auto pa = s->proxies.find(static_cast<uint32_t>(key >> 32));
-    auto pb = s->proxies.find(static_cast<uint32_t>(key & 0xffffffffu));
-    if (pa == s->proxies.end() || pb == s->proxies.end()) continue;
-    entered.emplace_back(pa->second->collider, pb->second->collider);
+    auto* pa = s->proxies.Find(static_cast<uint32_t>(key >> 32));
+    auto* pb = s->proxies.Find(static_cast<uint32_t>(key & 0xffffffffu));
+    if (!pa || !pb) continue;
+    entered.emplace_back((*pa)->collider, (*pb)->collider);
   }
 }
 
@@ -1569,8 +1570,8 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
 void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp,
                              CollisionGroup& gq, std::vector<uint64_t>& began) {
   const uint64_t key = PairKey(p.id, q.id);
-  auto [it, inserted] = s->touches.try_emplace(key);
-  State::Touch& t = it->second;
+  auto [touch, inserted] = s->touches.TryEmplace(key);
+  State::Touch& t = *touch;
   if (inserted) {
     t.serial = s->nextSerial++;
     gp.touches.emplace_back(key, t.serial);
@@ -1593,13 +1594,13 @@ void CollisionScene::ExpireTouches(CollisionGroup& g) {
   size_t kept = 0;
   for (size_t i = 0; i < g.touches.size(); ++i) {
     auto [key, serial] = g.touches[i];
-    auto it = s->touches.find(key);
-    if (it == s->touches.end() || it->second.serial != serial) continue;
-    State::Touch& t = it->second;
+    State::Touch* found = s->touches.Find(key);
+    if (!found || found->serial != serial) continue;
+    State::Touch& t = *found;
     if (t.groupA != g.id && t.groupB != g.id) continue;
     if (t.step != s->step) {
       const uint32_t other = t.groupA == g.id ? t.groupB : t.groupA;
-      s->touches.erase(it);
+      s->touches.Erase(key);
       NoteStale(other);
       continue;
     }
@@ -1611,12 +1612,12 @@ void CollisionScene::ExpireTouches(CollisionGroup& g) {
 
 void CollisionScene::EraseTouches(CollisionGroup& g) {
   for (auto [key, serial] : g.touches) {
-    auto it = s->touches.find(key);
-    if (it == s->touches.end() || it->second.serial != serial) continue;
-    State::Touch& t = it->second;
+    State::Touch* found = s->touches.Find(key);
+    if (!found || found->serial != serial) continue;
+    State::Touch& t = *found;
     if (t.groupA != g.id && t.groupB != g.id) continue;
     const uint32_t other = t.groupA == g.id ? t.groupB : t.groupA;
-    s->touches.erase(it);
+    s->touches.Erase(key);
     NoteStale(other);
   }
   g.touches.clear();
@@ -1633,9 +1634,9 @@ void CollisionScene::DropStale(CollisionGroup& g) {
   size_t kept = 0;
   for (size_t i = 0; i < g.touches.size(); ++i) {
     auto [key, serial] = g.touches[i];
-    auto it = s->touches.find(key);
-    if (it == s->touches.end() || it->second.serial != serial) continue;
-    if (it->second.groupA != g.id && it->second.groupB != g.id) continue;
+    const State::Touch* t = s->touches.Find(key);
+    if (!t || t->serial != serial) continue;
+    if (t->groupA != g.id && t->groupB != g.id) continue;
     g.touches[kept++] = g.touches[i];
   }
   g.touches.resize(kept);
@@ -1646,14 +1647,13 @@ void CollisionScene::DropStale(CollisionGroup& g) {
 
 std::vector<std::pair<Collider*, Collider*>> CollisionScene::TouchingPairs() const {
   std::vector<uint64_t> keys;
-  for (auto& [key, touch] : s->touches) keys.push_back(key);
+  s->touches.ForEach([&](uint64_t key, const State::Touch&) { keys.push_back(key); });
   std::sort(keys.begin(), keys.end());
   std::vector<std::pair<Collider*, Collider*>> out;
   for (uint64_t key : keys) {
-    auto a = s->proxies.find(static_cast<uint32_t>(key >> 32));
-    auto b = s->proxies.find(static_cast<uint32_t>(key & 0xffffffffu));
-    if (a != s->proxies.end() && b != s->proxies.end())
-      out.emplace_back(a->second->collider, b->second->collider);
+    auto* a = s->proxies.Find(static_cast<uint32_t>(key >> 32));
+    auto* b = s->proxies.Find(static_cast<uint32_t>(key & 0xffffffffu));
+    if (a && b) out.emplace_back((*a)->collider, (*b)->collider);
   }
   return out;
 }
@@ -1665,12 +1665,12 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
     std::unique_ptr<btCollisionShape> shape;
   };
   std::vector<Fresh> all;
-  for (auto& [id, p] : s->proxies) {
-    if (!p->group) continue;
+  s->proxies.ForEach([&](uint32_t, std::unique_ptr<ColliderProxy>& p) {
+    if (!p->group) return;
     Vec3 scale;
     const btTransform pose = ColliderPose(*p->collider, *p->object, scale);
     all.push_back({p.get(), pose, s->MakeShape(*p, scale)});
-  }
+  });
   std::sort(all.begin(), all.end(), [](auto& x, auto& y) { return x.proxy->id < y.proxy->id; });
   std::vector<std::pair<Collider*, Collider*>> out;
   for (size_t i = 0; i < all.size(); ++i)
@@ -1732,7 +1732,7 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
   std::sort(ids.begin(), ids.end());
   std::vector<Collider*> out;
   out.reserve(ids.size());
-  for (uint32_t id : ids) out.push_back(s->proxies.at(id)->collider);
+  for (uint32_t id : ids) out.push_back((*s->proxies.Find(id))->collider);
   return out;
 }
 

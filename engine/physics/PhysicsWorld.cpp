@@ -160,17 +160,19 @@ bool PhysicsWorld::SendEnter(GameObject& receiver, Collider& self, Collider& oth
   const auto& components = receiver.Components();
   // Components added by a callback wait for the next contact.
   const size_t n = components.size();
+  if (!Live(&self) || !Live(&other)) return false;
   for (size_t i = 0; i < n && i < components.size(); ++i) {
-    if (!Live(&self) || !Live(&other)) return false;
     Component* c = components[i].get();
-    if (c->IsDestroyed()) continue;
+    if (c->IsDestroyed() || !(trigger ? c->HearsTriggers() : c->HearsCollisions())) continue;
     if (trigger) {
       c->OnTriggerEnter(other);
     } else {
       c->OnCollisionEnter(other);
     }
+    // A callback may have switched either side off: the rest then hear nothing.
+    if (!Live(&self) || !Live(&other)) return false;
   }
-  return Live(&self) && Live(&other);
+  return true;
 }
 
 // 2D trigger areas are few (a canvas's handful), so every pair is tested.
