@@ -39,9 +39,16 @@ Vec3 TweenSystem::Tween::ValueAt(float time) const {
   return from + to * (wave * (1.f - u));
 }
 
+uint64_t TweenSystem::KeyOf(const GameObject& go) {
+  const Handle h = go.GetHandle();
+  return (static_cast<uint64_t>(h.slot) << 32) | h.generation;
+}
+
 void TweenSystem::Start(Transform& transform, Tween tween) {
   tween.target = &transform.GetGameObject();
   tween.written = transform.LocalScale();
+  tween.key = KeyOf(transform.GetGameObject());
+  *running.TryEmplace(tween.key).first = static_cast<uint32_t>(tweens.size());
   tweens.push_back(tween);
 }
 
@@ -75,43 +82,49 @@ void TweenSystem::PunchScale(Transform& transform, Vec3 punch, float duration, i
 }
 
 void TweenSystem::Kill(Transform& transform, bool complete) {
-  GameObject* go = &transform.GetGameObject();
-  for (auto it = tweens.begin(); it != tweens.end();) {
-    if (it->target.Get() != go) {
-      ++it;
-      continue;
-    }
-    // Completing only if nobody else has set the scale since the tween's last write.
-    if (complete && transform.LocalScale() == it->written) transform.SetLocalScale(it->EndValue());
-    it = tweens.erase(it);
-  }
+  const uint64_t key = KeyOf(transform.GetGameObject());
+  const uint32_t* index = running.Find(key);
+  if (!index) return;
+  Tween& t = tweens[*index];
+  // Completing only if nobody else has set the scale since the tween's last write.
+  if (complete && transform.LocalScale() == t.written) transform.SetLocalScale(t.EndValue());
+  t.done = true;
+  running.Erase(key);
 }
 
 bool TweenSystem::IsTweening(const Transform& transform) const {
-  const GameObject* go = &transform.GetGameObject();
-  return std::any_of(tweens.begin(), tweens.end(),
-                     [go](const Tween& t) { return t.target.Get() == go; });
+  return running.Find(KeyOf(transform.GetGameObject())) != nullptr;
 }
 
 void TweenSystem::Advance(const Clock& clock) {
   const float dt = std::max(clock.deltaTime, 0.f);
-  for (auto it = tweens.begin(); it != tweens.end();) {
-    GameObject* go = it->target.Get();
-    Transform* t = go && !go->IsDestroyed() ? &go->GetTransform() : nullptr;
-    // Gone, or someone else set the scale: the tween yields.
-    if (!t || t->LocalScale() != it->written) {
-      it = tweens.erase(it);
-      continue;
+  size_t kept = 0;
+  for (size_t i = 0; i < tweens.size(); ++i) {
+    Tween& tw = tweens[i];
+    if (!tw.done) {
+      GameObject* go = tw.target.Get();
+      Transform* t = go && !go->IsDestroyed() ? &go->GetTransform() : nullptr;
+      // Gone, or someone else set the scale: the tween yields.
+      if (!t || t->LocalScale() != tw.written) {
+        tw.done = true;
+      } else {
+        tw.elapsed += dt;
+        const Vec3 value = tw.ValueAt(tw.elapsed);
+        if (value != tw.written) t->SetLocalScale(value);
+        tw.written = value;
+        tw.done = tw.elapsed >= tw.duration - kEndSlack;
+      }
+      if (tw.done) running.Erase(tw.key);
     }
-    it->elapsed += dt;
-    const Vec3 value = it->ValueAt(it->elapsed);
-    if (value != it->written) t->SetLocalScale(value);
-    it->written = value;
-    if (it->elapsed >= it->duration - kEndSlack)
-      it = tweens.erase(it);
-    else
-      ++it;
+    if (tw.done) continue;
+    // Packed in order, in one pass.
+    if (kept != i) {
+      tweens[kept] = tw;
+      *running.Find(tw.key) = static_cast<uint32_t>(kept);
+    }
+    ++kept;
   }
+  tweens.resize(kept);
 }
 
 }  // namespace engine

@@ -9,9 +9,11 @@
 // scale-to jumps to its target, so repeated punches never drift.
 // The engine finds it with engine.Find<TweenSystem>().
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/FrameSystem.h"
+#include "engine/core/IdMap.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
@@ -43,7 +45,7 @@ class TweenSystem final : public FrameSystem {
   /// A scale tween is running on the transform.
   bool IsTweening(const Transform& transform) const;
   /// Running tweens.
-  size_t Count() const { return tweens.size(); }
+  size_t Count() const { return running.Size(); }
 
   void Advance(const Clock& clock) override;
 
@@ -58,6 +60,8 @@ class TweenSystem final : public FrameSystem {
     int vibrato = 10;
     float elasticity = 1;
     Vec3 written;  // the scale this tween wrote last
+    uint64_t key = 0;   // its target's handle (see KeyOf)
+    bool done = false;  // stopped; dropped at the next Advance
     Vec3 ValueAt(float time) const;
     Vec3 EndValue() const { return kind == Kind::ScaleTo ? to : from; }
   };
@@ -65,8 +69,12 @@ class TweenSystem final : public FrameSystem {
   /// Adds a tween; the caller has finished the one running on the transform.
   void Start(Transform& transform, Tween tween);
 
+  static uint64_t KeyOf(const GameObject& go);
   Engine& engine;
   std::vector<Tween> tweens;
+  // The running tween of each target, by index: a stack of cones punched on
+  // every decoration starts and stops thousands, and each start looks here.
+  IdMap<uint64_t, uint32_t> running;
 };
 
 }  // namespace engine
