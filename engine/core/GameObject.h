@@ -76,6 +76,8 @@ class GameObject final : public Object {
   bool constructing = false;  // being built: no callbacks until the build finishes
   size_t sceneIndex = 0;      // position in the owning scene's object list
   size_t tagSlot = 0;         // position in the tag index's list for its tag
+  // Where the physics world keeps this object's entry: its id and an index there.
+  uint32_t physicsWorld = 0, physicsIndex = 0;
   Scene* scene;
 
  private:

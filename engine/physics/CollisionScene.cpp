@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -301,27 +302,28 @@ struct LazySubtree {
   std::vector<SubtreeMember> members;
 };
 
-// One registered collider.
+// One registered collider (fields ordered to pack: a stack holds hundreds of thousands).
 class ColliderProxy {
  public:
   uint32_t id = 0;
+  uint32_t memberIndex = 0;        // member: its place in the body's list
+  Vec3 scale{};                    // the scale `shape` was built for
+  bool shapeStale = true;          // rebuild at the next pose update
+  bool exact = false;              // member: its bounds in body space are its shape
+  bool queued = false;             // member: in the body's list of moved members
   Collider* collider = nullptr;
   GameObject* object = nullptr;
   CollisionGroup* group = nullptr;
   Collider::Shape desc;
   std::unique_ptr<btCollisionShape> shape;
-  Vec3 scale{};                    // the scale `shape` was built for
-  bool shapeStale = true;          // rebuild at the next pose update
-  bool exact = false;              // member: its bounds in body space are its shape
   HullShape* hullShape = nullptr;  // `shape`, when it is a hull (rescaled in place)
-  LazySubtree* lazy = nullptr;     // member: the subtree that stands for it in the body's tree
   btBoxShape* boxShape = nullptr;  // `shape`, when it is a box collider's (rescaled in place)
+  LazySubtree* lazy = nullptr;     // member: the subtree that stands for it in the body's tree
+  ColliderProxy* nextOnObject = nullptr;  // the next collider on its object
   // Member of a body:
   btTransform local = btTransform::getIdentity();  // pose in body space
   btDbvtNode* leaf = nullptr;                      // null until the body's next sync places it
   btDbvtVolume volume = kNoVolume;  // exact bounds in body space (the leaf is larger)
-  size_t memberIndex = 0;
-  bool queued = false;  // in the body's list of moved members
 };
 
 // A body with its colliders, or one collider without a body: one object in
@@ -398,8 +400,58 @@ bool LinedUp(const Mat4& root, const btTransform& body,
 }  // namespace
 
 struct CollisionScene::ObjectInfo {
+  GameObject* object = nullptr;    // null: a free entry
   CollisionGroup* body = nullptr;  // the object is this body's root
-  std::vector<ColliderProxy*> colliders;
+  // Its colliders in the order they were added: the first here, the rest
+  // along ColliderProxy::nextOnObject (most objects have one).
+  ColliderProxy* colliders = nullptr;
+};
+
+// The objects physics keeps something for (colliders, a body), each found
+// through the world id and index it carries, without hashing: every moved
+// transform asks here. Entries never move (a deque), freed ones are reused,
+// and an object's stale index (from a world gone, an entry freed) simply
+// fails to match.
+class CollisionScene::ObjectTable {
+ public:
+  ObjectInfo* Find(const GameObject* go) {
+    if (go->physicsWorld != id || go->physicsIndex >= entries.size()) return nullptr;
+    ObjectInfo& info = entries[go->physicsIndex];
+    return info.object == go ? &info : nullptr;
+  }
+  ObjectInfo& operator[](GameObject* go) {
+    if (ObjectInfo* found = Find(go)) return *found;
+    uint32_t index;
+    if (!free.empty()) {
+      index = free.back();
+      free.pop_back();
+    } else {
+      index = static_cast<uint32_t>(entries.size());
+      entries.emplace_back();
+    }
+    go->physicsWorld = id;
+    go->physicsIndex = index;
+    entries[index].object = go;
+    return entries[index];
+  }
+  /// `info` must be this table's entry for a live object.
+  void Erase(ObjectInfo& info) {
+    free.push_back(info.object->physicsIndex);
+    info = ObjectInfo{};
+  }
+  void Clear() {
+    entries.clear();
+    free.clear();
+  }
+
+ private:
+  static uint32_t NextId() {
+    static uint32_t next = 0;
+    return ++next;
+  }
+  const uint32_t id = NextId();
+  std::deque<ObjectInfo> entries;
+  std::vector<uint32_t> free;
 };
 
 struct CollisionScene::State {
@@ -410,7 +462,7 @@ struct CollisionScene::State {
   btSphereShape querySphere{1};
   btCollisionObject queryObject;
 
-  std::unordered_map<const GameObject*, ObjectInfo> objects;
+  ObjectTable objects;
   std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
   IdMap<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
 
@@ -625,7 +677,7 @@ void CollisionScene::DetachAll() {
   });
   s->groups.clear();
   s->proxies.Clear();
-  s->objects.clear();
+  s->objects.Clear();
   s->touches.Clear();
   s->pendingMoves.clear();
   s->syncQueue.clear();
@@ -735,7 +787,7 @@ btDbvtVolume Fattened(const btDbvtVolume& v) {
 
 void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
   p.group = &g;
-  p.memberIndex = g.members.size();
+  p.memberIndex = static_cast<uint32_t>(g.members.size());
   g.members.push_back(&p);
   // A subtree above it takes it in (a decoration put on a wobbling cone);
   // otherwise subtrees above carry bounds that do not hold it.
@@ -866,8 +918,8 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
 CollisionGroup* CollisionScene::OwnerAbove(GameObject& go, bool includeSelf) {
   Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
   for (; t; t = t->Parent()) {
-    auto it = s->objects.find(&t->GetGameObject());
-    if (it != s->objects.end() && it->second.body) return it->second.body;
+    ObjectInfo* info = s->objects.Find(&t->GetGameObject());
+    if (info && info->body) return info->body;
   }
   return nullptr;
 }
@@ -883,7 +935,9 @@ void CollisionScene::AddCollider(Collider& c) {
   *s->proxies.TryEmplace(p.id).first = std::move(owned);
   c.scene = this;
   c.proxy = &p;
-  s->objects[p.object].colliders.push_back(&p);
+  ColliderProxy** last = &s->objects[p.object].colliders;
+  while (*last) last = &(*last)->nextOnObject;
+  *last = &p;
   Place(p, OwnerAbove(*p.object, true));
 }
 
@@ -894,10 +948,13 @@ void CollisionScene::RemoveCollider(Collider& c) {
 void CollisionScene::Unregister(ColliderProxy& p) {
   Collider& c = *p.collider;
   Detach(p);
-  auto it = s->objects.find(p.object);
-  if (it != s->objects.end()) {
-    auto& list = it->second.colliders;
-    list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+  if (ObjectInfo* info = s->objects.Find(p.object)) {
+    for (ColliderProxy** link = &info->colliders; *link; link = &(*link)->nextOnObject)
+      if (*link == &p) {
+        *link = p.nextOnObject;
+        break;
+      }
+    p.nextOnObject = nullptr;
     Prune(*p.object);
   }
   c.scene = nullptr;
@@ -919,9 +976,8 @@ void CollisionScene::RefreshCollider(Collider& c) {
 }
 
 void CollisionScene::Prune(GameObject& go) {
-  auto it = s->objects.find(&go);
-  if (it != s->objects.end() && !it->second.body && it->second.colliders.empty())
-    s->objects.erase(it);
+  ObjectInfo* info = s->objects.Find(&go);
+  if (info && !info->body && !info->colliders) s->objects.Erase(*info);
 }
 
 void CollisionScene::Place(ColliderProxy& p, CollisionGroup* owner) {
@@ -975,10 +1031,10 @@ void CollisionScene::AddBody(Rigidbody& body) {
 
 void CollisionScene::RemoveBody(Rigidbody& body) {
   GameObject& go = body.GetGameObject();
-  auto it = s->objects.find(&go);
-  if (it == s->objects.end() || !it->second.body || it->second.body->body != &body) return;
-  CollisionGroup& g = *it->second.body;
-  it->second.body = nullptr;
+  ObjectInfo* info = s->objects.Find(&go);
+  if (!info || !info->body || info->body->body != &body) return;
+  CollisionGroup& g = *info->body;
+  info->body = nullptr;
   go.GetTransform().watched = false;
   DropSubtrees(g);  // every collider is placed afresh
   std::vector<ColliderProxy*> members = g.members;
@@ -1016,8 +1072,8 @@ void CollisionScene::ProcessMoves() {
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
     if (direct) {
       if (s->movedDirect.insert(go).second) s->directs.push_back(go);
-    } else if (auto it = s->objects.find(go); it != s->objects.end() && it->second.body) {
-      QueueSync(*it->second.body);
+    } else if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
+      QueueSync(*info->body);
     }
   }
   s->pendingMoves.clear();
@@ -1032,18 +1088,17 @@ void CollisionScene::ProcessMoves() {
   std::vector<Move> moves;
   moves.reserve(s->directs.size());
   for (GameObject* go : s->directs) {
-    auto it = s->objects.find(go);
-    if (it != s->objects.end() && it->second.body) {
+    if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
       // A body root: its colliders keep their places in body space.
-      QueueSync(*it->second.body);
+      QueueSync(*info->body);
       continue;
     }
     Move m{go, nullptr, false};
     for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
       GameObject& up = t->GetGameObject();
-      auto ui = s->objects.find(&up);
-      if (ui != s->objects.end() && ui->second.body) {
-        m.owner = ui->second.body;
+      ObjectInfo* upInfo = s->objects.Find(&up);
+      if (upInfo && upInfo->body) {
+        m.owner = upInfo->body;
         break;
       }
       if (!m.covered && s->movedDirect.count(&up)) m.covered = true;
@@ -1097,16 +1152,16 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   while (!stack.empty()) {
     GameObject* go = stack.back();
     stack.pop_back();
-    auto it = s->objects.find(go);
-    if (it != s->objects.end()) {
-      ObjectInfo& info = it->second;
+    if (ObjectInfo* found = s->objects.Find(go)) {
+      ObjectInfo& info = *found;
       if (info.body && info.body != owner) {
         QueueSync(*info.body);
         continue;
       }
       // Place may add and remove groups but never changes this object's list.
-      for (size_t i = 0; i < info.colliders.size(); ++i) {
-        ColliderProxy& p = *info.colliders[i];
+      for (ColliderProxy* next = info.colliders; next;) {
+        ColliderProxy& p = *next;
+        next = p.nextOnObject;
         if (owner && p.group == owner) {
           // Read afresh here, it no longer belongs to a subtree read earlier
           // (one it was moved out of keeps only bounds that still hold it).
@@ -1228,14 +1283,15 @@ bool CollisionScene::RejoinBelow(CollisionGroup& body, LazySubtree& lazy, GameOb
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    if (auto it = s->objects.find(o); it != s->objects.end()) {
-      ObjectInfo& info = it->second;
+    if (ObjectInfo* found = s->objects.Find(o)) {
+      ObjectInfo& info = *found;
       if (info.body && info.body != &body) {
         QueueSync(*info.body);
         continue;
       }
-      for (size_t i = 0; i < info.colliders.size(); ++i) {
-        ColliderProxy& p = *info.colliders[i];
+      for (ColliderProxy* next = info.colliders; next;) {
+        ColliderProxy& p = *next;
+        next = p.nextOnObject;
         if (p.group == &body) {
           if (!JoinSubtree(body, lazy, p)) return false;
         } else {

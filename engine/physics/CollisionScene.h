@@ -84,6 +84,7 @@ class CollisionScene {
  private:
   struct State;
   struct ObjectInfo;
+  class ObjectTable;
 
   CollisionGroup* OwnerAbove(GameObject& go, bool includeSelf);
   void ProcessDirect(GameObject& go, CollisionGroup* owner);
