@@ -2,6 +2,7 @@
 // A thing in a scene: name, tag, activation, a Transform and components.
 // Objects are owned by their scene and deleted only at the end of a frame.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
