@@ -33,6 +33,7 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->gameObject = this;
+  triggersUnheard = collisionsUnheard = false;
   Component& ref = *c;
   components.push_back(std::move(c));
   engine.lifecycle.ComponentAdded(ref);

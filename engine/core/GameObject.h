@@ -75,6 +75,10 @@ class GameObject final : public Object {
   void HierarchyChanged();
   void MarkDestroyed() { destroyed = true; }
   bool constructing = false;  // being built: no callbacks until the build finishes
+  // Set by contact dispatch once none of the components has a handler of that
+  // kind (see Component::HearsTriggers), so later contacts skip the object;
+  // cleared when a component is added.
+  bool triggersUnheard = false, collisionsUnheard = false;
   size_t sceneIndex = 0;      // position in the owning scene's object list
   size_t tagSlot = 0;         // position in the tag index's list for its tag
   // Where the physics world keeps this object's entry: its id and an index there.

@@ -497,6 +497,13 @@ struct CollisionScene::State {
   std::unordered_set<GameObject*> movedDirect;
   std::vector<GameObject*> directs, walk, staleRoots;
   std::vector<LazySubtree*> subtreeHits;
+  std::vector<uint64_t> began;  // pairs that began touching in this Detect
+  struct Move {
+    GameObject* go;
+    CollisionGroup* owner;
+    bool covered;  // an ancestor below its body moved too
+  };
+  std::vector<Move> moves;
   std::vector<ColliderProxy*> candidates;
   btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
@@ -1080,20 +1087,15 @@ void CollisionScene::ProcessMoves() {
   // A root whose ancestor (below its body) moved too is covered by that
   // ancestor, which must then re-read its whole subtree: the bounds it carries
   // do not hold a subtree that moved inside it.
-  struct Move {
-    GameObject* go;
-    CollisionGroup* owner;
-    bool covered;
-  };
-  std::vector<Move> moves;
-  moves.reserve(s->directs.size());
+  std::vector<State::Move>& moves = s->moves;
+  moves.clear();
   for (GameObject* go : s->directs) {
     if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
       // A body root: its colliders keep their places in body space.
       QueueSync(*info->body);
       continue;
     }
-    Move m{go, nullptr, false};
+    State::Move m{go, nullptr, false};
     for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
       GameObject& up = t->GetGameObject();
       ObjectInfo* upInfo = s->objects.Find(&up);
@@ -1107,9 +1109,9 @@ void CollisionScene::ProcessMoves() {
   }
   // Moves inside a part that moved too come after it, so that they are read
   // into it as it now stands.
-  for (const Move& m : moves)
+  for (const State::Move& m : moves)
     if (!m.covered) ProcessDirect(*m.go, m.owner);
-  for (const Move& m : moves)
+  for (const State::Move& m : moves)
     if (m.covered) ProcessDirect(*m.go, m.owner);
 }
 
@@ -1510,7 +1512,8 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
     s->staticLeaves = statics.m_leaves;
   }
   if (s->pairQueue.empty()) return;
-  std::vector<uint64_t> began;
+  std::vector<uint64_t>& began = s->began;
+  began.clear();
   btBroadphasePairArray& pairs = s->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) {
     btBroadphaseProxy* pa = pairs[i].m_pProxy0;

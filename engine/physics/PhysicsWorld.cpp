@@ -119,9 +119,9 @@ void PhysicsWorld::FixedStep(float dt) {
   // changes are seen from the next step on.
   entered.clear();
   collisions->Detect(entered);
-  std::vector<ContactPair> pairs;
-  pairs.swap(entered);
-  DispatchContacts(pairs);
+  dispatching.swap(entered);
+  DispatchContacts(dispatching);
+  dispatching.clear();
   StepTriggers2D();
 }
 
@@ -159,11 +159,15 @@ void PhysicsWorld::DispatchContacts(const std::vector<ContactPair>& pairs) {
 bool PhysicsWorld::SendEnter(GameObject& receiver, Collider& self, Collider& other, bool trigger) {
   const auto& components = receiver.Components();
   // Components added by a callback wait for the next contact.
-  const size_t n = components.size();
   if (!Live(&self) || !Live(&other)) return false;
+  bool& unheard = trigger ? receiver.triggersUnheard : receiver.collisionsUnheard;
+  if (unheard) return true;
+  const size_t n = components.size();
+  bool heard = false;
   for (size_t i = 0; i < n && i < components.size(); ++i) {
     Component* c = components[i].get();
     if (c->IsDestroyed() || !(trigger ? c->HearsTriggers() : c->HearsCollisions())) continue;
+    heard = true;
     if (trigger) {
       c->OnTriggerEnter(other);
     } else {
@@ -172,6 +176,7 @@ bool PhysicsWorld::SendEnter(GameObject& receiver, Collider& self, Collider& oth
     // A callback may have switched either side off: the rest then hear nothing.
     if (!Live(&self) || !Live(&other)) return false;
   }
+  if (!heard) unheard = true;
   return true;
 }
 

@@ -86,7 +86,7 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   Engine& engine;
   std::unique_ptr<CollisionScene> collisions;
   std::vector<Rigidbody*> bodies;
-  std::vector<ContactPair> entered;
+  std::vector<ContactPair> entered, dispatching;  // two lists, so both keep their room
   std::vector<Collider2D*> colliders2D;
   std::vector<std::pair<uint32_t, uint32_t>> overlaps2D;  // sorted ids of overlapping 2D pairs
   uint32_t nextId2D = 1;
