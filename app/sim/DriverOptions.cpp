@@ -68,6 +68,9 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
     }
   }
   if (!workload && !autoplay && script.empty()) return "give a SCRIPT, --workload M K L or --autoplay --level N";
+  // A mistyped folder would otherwise run on with every template missing.
+  for (const auto& root : ContentRoots())
+    if (!std::filesystem::is_directory(root)) return "no content folder at " + root.string();
   return std::nullopt;
 }
 

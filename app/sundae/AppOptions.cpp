@@ -59,6 +59,9 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
     }
   }
   if (framesGiven && screenshot.empty()) return "--frames goes with --screenshot FILE";
+  // A mistyped folder would otherwise run on with every template missing.
+  for (const auto& root : ContentRoots())
+    if (!std::filesystem::is_directory(root)) return "no content folder at " + root.string();
   return std::nullopt;
 }
 

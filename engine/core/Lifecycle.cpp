@@ -1,7 +1,6 @@
 #include "engine/core/Lifecycle.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -201,10 +200,15 @@ void Lifecycle::DeleteSubtrees(const std::vector<GameObject*>& roots, bool lists
     // Only these subtrees' entries: others destroyed this frame keep their place
     // until the flush, so a walk in progress (a failed Instantiate in Update) is
     // not shifted under its feet.
-    std::unordered_set<const GameObject*> doomed(all.begin(), all.end());
+    // A sorted copy: a level's worth of objects fits in a few megabytes, a
+    // set of them would take several times that.
+    std::vector<const GameObject*> doomed(all.begin(), all.end());
+    std::sort(doomed.begin(), doomed.end());
     auto drop = [&](std::vector<Component*>& list) {
       list.erase(std::remove_if(list.begin(), list.end(),
-                                [&](Component* c) { return doomed.count(&c->GetGameObject()) != 0; }),
+                                [&](Component* c) {
+                                  return std::binary_search(doomed.begin(), doomed.end(), &c->GetGameObject());
+                                }),
                  list.end());
     };
     drop(fixedUpdaters);

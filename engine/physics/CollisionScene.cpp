@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/IdMap.h"
@@ -285,6 +284,7 @@ struct SubtreeMember {
 // collider added or reshaped) settles it: re-read if stale, then forgotten,
 // its colliders back in the body's tree. Subtrees never nest.
 struct LazySubtree {
+  CollisionGroup* body = nullptr;
   GameObject* go = nullptr;
   Ref<GameObject> object;          // tells a live root from a reused address
   Transform* parent = nullptr;     // the root's parent when it was read
@@ -405,6 +405,7 @@ struct CollisionScene::ObjectInfo {
   // Its colliders in the order they were added: the first here, the rest
   // along ColliderProxy::nextOnObject (most objects have one).
   ColliderProxy* colliders = nullptr;
+  LazySubtree* lazy = nullptr;  // a subtree rooted here: a shortcut past its body's map
 };
 
 // The objects physics keeps something for (colliders, a body), each found
@@ -494,7 +495,7 @@ struct CollisionScene::State {
   size_t lastSynced = 0, lastCandidates = 0;
 
   // Scratch, kept to avoid allocations per step.
-  std::unordered_set<GameObject*> movedDirect;
+  IdMap<uintptr_t, bool> movedDirect;  // filled and emptied within ProcessMoves
   std::vector<GameObject*> directs, walk, staleRoots;
   std::vector<LazySubtree*> subtreeHits;
   std::vector<uint64_t> began;  // pairs that began touching in this Detect
@@ -1071,22 +1072,20 @@ void CollisionScene::QueueMove(GameObject& go, bool direct) {
 
 void CollisionScene::ProcessMoves() {
   if (s->pendingMoves.empty()) return;
-  s->movedDirect.clear();
   s->directs.clear();
   for (auto& [ref, direct] : s->pendingMoves) {
     GameObject* go = ref.Get();
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
     if (direct) {
-      if (s->movedDirect.insert(go).second) s->directs.push_back(go);
+      if (s->movedDirect.TryEmplace(reinterpret_cast<uintptr_t>(go)).second) s->directs.push_back(go);
     } else if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
       QueueSync(*info->body);
     }
   }
   s->pendingMoves.clear();
-  // A root whose ancestor (below its body) moved too is covered by that
-  // ancestor, which must then re-read its whole subtree: the bounds it carries
-  // do not hold a subtree that moved inside it.
+  // A move whose ancestor (below its body) moved too is covered by it: it is
+  // read into that ancestor's subtree once the ancestor has been taken in.
   std::vector<State::Move>& moves = s->moves;
   moves.clear();
   for (GameObject* go : s->directs) {
@@ -1103,10 +1102,11 @@ void CollisionScene::ProcessMoves() {
         m.owner = upInfo->body;
         break;
       }
-      if (!m.covered && s->movedDirect.count(&up)) m.covered = true;
+      if (!m.covered && s->movedDirect.Find(reinterpret_cast<uintptr_t>(&up))) m.covered = true;
     }
     moves.push_back(m);
   }
+  for (GameObject* go : s->directs) s->movedDirect.Erase(reinterpret_cast<uintptr_t>(go));
   // Moves inside a part that moved too come after it, so that they are read
   // into it as it now stands.
   for (const State::Move& m : moves)
@@ -1195,6 +1195,8 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   Affine back;
   if (!Invert(InBody(body, root.GetTransform().LocalToWorld()), back)) return;
   LazySubtree& lazy = owner->lazy[&root];
+  lazy.body = owner;
+  if (ObjectInfo* info = s->objects.Find(&root)) info->lazy = &lazy;
   lazy.go = &root;
   lazy.object = &root;
   lazy.parent = root.GetTransform().Parent();
@@ -1215,6 +1217,8 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
 // --- Lazy subtrees --------------------------------------------------------------
 
 LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
+  if (ObjectInfo* info = s->objects.Find(&go); info && info->lazy && info->lazy->body == &body)
+    return info->lazy;
   auto it = body.lazy.find(&go);
   if (it == body.lazy.end()) return nullptr;
   if (it->second.object.Get() != &go) {
@@ -1223,6 +1227,13 @@ LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
     return nullptr;
   }
   return &it->second;
+}
+
+// A subtree about to go: its root's shortcut to it goes first. A dead root's
+// entry was cleared when its colliders left, so only a live one is asked.
+void CollisionScene::Uncache(LazySubtree& lazy) {
+  if (lazy.object.Get() != lazy.go) return;
+  if (ObjectInfo* info = s->objects.Find(lazy.go); info && info->lazy == &lazy) info->lazy = nullptr;
 }
 
 LazySubtree* CollisionScene::LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
@@ -1330,15 +1341,18 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
     body.unplaced.push_back(p);
   }
   if (!lazy.members.empty()) QueueSync(body);
+  Uncache(lazy);
   body.lazy.erase(it);
 }
 
 void CollisionScene::ForgetAll(CollisionGroup& body) {
-  for (auto& [go, lazy] : body.lazy)
+  for (auto& [go, lazy] : body.lazy) {
     for (auto& [p, v, exact] : lazy.members) {
       p->lazy = nullptr;
       body.unplaced.push_back(p);
     }
+    Uncache(lazy);
+  }
   body.subtrees.clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();
@@ -1356,8 +1370,10 @@ void CollisionScene::LeaveSubtree(ColliderProxy& p) {
 
 // Forgets every subtree without putting its colliders back (they are leaving).
 void CollisionScene::DropSubtrees(CollisionGroup& body) {
-  for (auto& [go, lazy] : body.lazy)
+  for (auto& [go, lazy] : body.lazy) {
     for (auto& [p, v, exact] : lazy.members) p->lazy = nullptr;
+    Uncache(lazy);
+  }
   body.subtrees.clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();

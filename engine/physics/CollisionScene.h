@@ -91,6 +91,7 @@ class CollisionScene {
   void Walk(GameObject& root, CollisionGroup* owner);
 
   LazySubtree* FindLazy(CollisionGroup& body, GameObject& go);
+  void Uncache(LazySubtree& lazy);
   /// The subtree holding `go` (from `go` itself with includeSelf), or null.
   LazySubtree* LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf);
   bool JoinSubtree(CollisionGroup& body, LazySubtree& lazy, ColliderProxy& proxy);
