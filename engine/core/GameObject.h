@@ -74,16 +74,18 @@ class GameObject final : public Object {
   void NotifyMoved(bool direct);
   void HierarchyChanged();
   void MarkDestroyed() { destroyed = true; }
+  // (Narrow fields, and the flags kept together: a stack can hold hundreds of
+  // thousands of objects.)
+  uint32_t sceneIndex = 0;  // position in the owning scene's object list
+  uint32_t tagSlot = 0;     // position in the tag index's list for its tag
+  // Where the physics world keeps this object's entry: its id and an index there.
+  uint32_t physicsWorld = 0, physicsIndex = 0;
+  Scene* scene;
   bool constructing = false;  // being built: no callbacks until the build finishes
   // Set by contact dispatch once none of the components has a handler of that
   // kind (see Component::HearsTriggers), so later contacts skip the object;
   // cleared when a component is added.
   bool triggersUnheard = false, collisionsUnheard = false;
-  size_t sceneIndex = 0;      // position in the owning scene's object list
-  size_t tagSlot = 0;         // position in the tag index's list for its tag
-  // Where the physics world keeps this object's entry: its id and an index there.
-  uint32_t physicsWorld = 0, physicsIndex = 0;
-  Scene* scene;
 
  private:
   friend class Lifecycle;
@@ -97,11 +99,11 @@ class GameObject final : public Object {
     for (Transform* ch : go.transform.Children()) CollectInChildren<T>(ch->GetGameObject(), includeInactive, out);
   }
 
+  bool activeSelf = true;
+  bool activeInHierarchy = false;
   Engine& engine;
   Transform transform;
   std::string tag = "Untagged";
-  bool activeSelf = true;
-  bool activeInHierarchy = false;
   std::vector<std::unique_ptr<Component>> components;
 };
 

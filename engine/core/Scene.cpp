@@ -18,7 +18,7 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent, bool co
   auto go = std::make_unique<GameObject>(engine, *this, std::move(name));
   GameObject* raw = go.get();
   raw->constructing = constructing || (parent && parent->GetGameObject().constructing);
-  raw->sceneIndex = objects.size();
+  raw->sceneIndex = static_cast<uint32_t>(objects.size());
   objects.push_back(std::move(go));
   roots.push_back(raw);
   engine.lifecycle.ObjectCreated(*raw);
@@ -32,7 +32,7 @@ std::unique_ptr<GameObject> Scene::Release(GameObject& go) {
   std::unique_ptr<GameObject> out = std::move(objects[i]);
   if (i + 1 != objects.size()) {
     objects[i] = std::move(objects.back());
-    objects[i]->sceneIndex = i;
+    objects[i]->sceneIndex = static_cast<uint32_t>(i);
   }
   objects.pop_back();
   RootChanged(go, false);
@@ -41,7 +41,7 @@ std::unique_ptr<GameObject> Scene::Release(GameObject& go) {
 
 void Scene::Adopt(std::unique_ptr<GameObject> go) {
   go->scene = this;
-  go->sceneIndex = objects.size();
+  go->sceneIndex = static_cast<uint32_t>(objects.size());
   if (!go->GetTransform().Parent()) roots.push_back(go.get());
   objects.push_back(std::move(go));
 }

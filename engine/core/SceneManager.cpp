@@ -79,7 +79,7 @@ void SceneManager::TagChanged(GameObject& go, const std::string& oldTag, bool ad
     }
     if (list.holes > 32 && list.holes * 2 > v.size()) {
       v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
-      for (size_t i = 0; i < v.size(); ++i) v[i]->tagSlot = i;
+      for (size_t i = 0; i < v.size(); ++i) v[i]->tagSlot = static_cast<uint32_t>(i);
       list.holes = 0;
     }
   };
@@ -89,7 +89,7 @@ void SceneManager::TagChanged(GameObject& go, const std::string& oldTag, bool ad
   }
   if (!oldTag.empty()) remove(oldTag);
   auto& v = byTag[go.Tag()].objects;
-  go.tagSlot = v.size();
+  go.tagSlot = static_cast<uint32_t>(v.size());
   v.push_back(&go);
 }
 

@@ -314,7 +314,7 @@ class ColliderProxy {
   Collider* collider = nullptr;
   GameObject* object = nullptr;
   CollisionGroup* group = nullptr;
-  Collider::Shape desc;
+  btVector3 boxBase{1, 1, 1};      // `shape`'s unscaled half extents, when it is a box
   std::unique_ptr<btCollisionShape> shape;
   HullShape* hullShape = nullptr;  // `shape`, when it is a hull (rescaled in place)
   btBoxShape* boxShape = nullptr;  // `shape`, when it is a box collider's (rescaled in place)
@@ -552,10 +552,13 @@ Hull CollisionScene::State::HullFor(const std::string& mesh) {
 
 std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy,
                                                                    Vec3 scale) {
-  const Collider::Shape& d = proxy.desc;
+  // The collider's fields as they are now: a shape is built when the collider
+  // is switched on, after ShapeChanged, and when a scale change needs a new one.
+  const Collider::Shape d = proxy.collider->GetShape();
   // Built at the unscaled size and scaled, so a scale change can be made in place.
   auto box = [&](Vec3 size) {
     const btVector3 base = BoxBase(size);
+    proxy.boxBase = base;
     const btVector3 scaled = BoxScaled(base, scale);
     auto shape = std::make_unique<btBoxShape>(base);
     shape->setMargin(BoxMargin(scaled));
@@ -597,7 +600,7 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
     return true;
   }
   if (proxy.shape && !proxy.shapeStale && proxy.boxShape) {
-    const btVector3 base = BoxBase(proxy.desc.size);
+    const btVector3& base = proxy.boxBase;
     const btVector3 scaled = BoxScaled(base, scale);
     proxy.boxShape->setLocalScaling(scaled / base);
     // The margin as a box of this size is built with, so answers never
@@ -608,7 +611,7 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
   }
   proxy.shape = s->MakeShape(proxy, scale);
   proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
-  proxy.boxShape = proxy.desc.kind == Collider::Shape::Kind::Box
+  proxy.boxShape = proxy.shape->getShapeType() == BOX_SHAPE_PROXYTYPE
                        ? static_cast<btBoxShape*>(proxy.shape.get())
                        : nullptr;
   proxy.scale = scale;
@@ -939,7 +942,6 @@ void CollisionScene::AddCollider(Collider& c) {
   p.id = s->nextProxyId++;
   p.collider = &c;
   p.object = &c.GetGameObject();
-  p.desc = c.GetShape();
   *s->proxies.TryEmplace(p.id).first = std::move(owned);
   c.scene = this;
   c.proxy = &p;
@@ -973,7 +975,6 @@ void CollisionScene::Unregister(ColliderProxy& p) {
 void CollisionScene::RefreshCollider(Collider& c) {
   ColliderProxy* p = c.proxy;
   if (!p || !p->group) return;
-  p->desc = c.GetShape();
   p->shapeStale = true;
   if (p->group->body) {
     SettleAbove(*p->group, *p->object, true);
