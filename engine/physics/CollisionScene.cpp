@@ -389,6 +389,14 @@ bool LinesUp(const Mat4& root, const btTransform& body, const ColliderProxy& p) 
   return AxisAligned(RotationOf(root).transpose() * body.getBasis() * p.local.getBasis());
 }
 
+// Whether a subtree's root is still where it was read: alive, active and
+// under the same parent. Otherwise its bounds say nothing and it is re-read.
+bool RootHolds(const LazySubtree& lazy) {
+  const GameObject* root = lazy.go;
+  return lazy.object.Get() == root && root->ActiveInHierarchy() &&
+         lazy.parent == root->GetTransform().Parent();
+}
+
 bool LinedUp(const Mat4& root, const btTransform& body,
              const std::vector<SubtreeMember>& members) {
   if (!Square(root)) return false;
@@ -1251,10 +1259,8 @@ LazySubtree* CollisionScene::LazyAbove(CollisionGroup& body, GameObject& go, boo
 // (its root died, went inactive, changed parent or collapsed); then nothing
 // has changed.
 bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, ColliderProxy& p) {
+  if (!RootHolds(lazy)) return false;
   GameObject* root = lazy.go;
-  if (lazy.object.Get() != root || !root->ActiveInHierarchy() ||
-      lazy.parent != root->GetTransform().Parent())
-    return false;
   const btTransform pose = BodyPose(*body.root);
   const Mat4 rootWorld = UncachedWorld(root->GetTransform());
   Affine undo;
@@ -1289,10 +1295,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
 // Reads the colliders of `go`'s subtree afresh into `lazy`, which holds `go`
 // (see JoinSubtree); other bodies below are their own frames and only synced.
 bool CollisionScene::RejoinBelow(CollisionGroup& body, LazySubtree& lazy, GameObject& go) {
-  GameObject* root = lazy.go;
-  if (lazy.object.Get() != root || !root->ActiveInHierarchy() ||
-      lazy.parent != root->GetTransform().Parent())
-    return false;
+  if (!RootHolds(lazy)) return false;
   std::vector<GameObject*> stack{&go};
   while (!stack.empty()) {
     GameObject* o = stack.back();
@@ -1446,8 +1449,7 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
   for (LazySubtree* lazy : body.stale) {
     GameObject* go = lazy->go;
     // A root that died, went inactive or changed parent is re-read instead.
-    if (lazy->object.Get() != go || !go->ActiveInHierarchy() ||
-        lazy->parent != go->GetTransform().Parent()) {
+    if (!RootHolds(*lazy)) {
       unsure.push_back(go);
       continue;
     }
@@ -1574,8 +1576,7 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
     LazySubtree& lazy = *hit;
     GameObject* go = lazy.go;
     // Sync carried (or re-read) every stale subtree, and nothing moved since.
-    if (lazy.object.Get() != go || !go->ActiveInHierarchy() ||
-        lazy.parent != go->GetTransform().Parent()) {
+    if (!RootHolds(lazy)) {
       Refresh(a, lazy);  // may forget it: then its colliders wait in the body's tree
       if (!a.lazy.count(go)) continue;
     }
