@@ -215,6 +215,30 @@ btScalar BoxMargin(const btVector3& half) {
   return std::min(kBoxMargin, 0.5f * half[half.minAxis()]);
 }
 
+// A box built at its (scaled) half extents, margin included, and resized in
+// place when its object's scale changes.
+class BoxShape final : public btBoxShape {
+ public:
+  explicit BoxShape(const btVector3& half) : btBoxShape(half) { Resize(half); }
+  void Resize(const btVector3& half) {
+    const btScalar margin = BoxMargin(half);
+    m_collisionMargin = margin;
+    m_implicitShapeDimensions = half - btVector3(margin, margin, margin);
+    m_localScaling.setValue(1, 1, 1);
+  }
+};
+
+// A box's bounds under a pose, worked out as Bullet does for a BoxShape of
+// these half extents, so a box without a shape object gets the same answer.
+btDbvtVolume BoxBoundsIn(const btVector3& half, const btTransform& t) {
+  const btScalar margin = BoxMargin(half);
+  const btVector3 m(margin, margin, margin);
+  const btVector3 h = (half - m) + m;
+  const btMatrix3x3 a = t.getBasis().absolute();
+  const btVector3 extent(a[0].dot(h), a[1].dot(h), a[2].dot(h));
+  return btDbvtVolume::FromMM(t.getOrigin() - extent, t.getOrigin() + extent);
+}
+
 // A fixed shuffle (an LCG), so runs repeat exactly.
 template <class T>
 void Shuffle(std::vector<T>& v, uint32_t& state) {
@@ -314,10 +338,13 @@ class ColliderProxy {
   Collider* collider = nullptr;
   GameObject* object = nullptr;
   CollisionGroup* group = nullptr;
-  btVector3 boxBase{1, 1, 1};      // `shape`'s unscaled half extents, when it is a box
+  // Boxes (most colliders of a stack) keep their sizes here; only a box
+  // standing alone has a shape object, for the broadphase. See ShapeOf.
+  bool box = false;
+  btVector3 boxBase{1, 1, 1};  // half extents before scale
+  btVector3 boxHalf{1, 1, 1};  // under the scale as of the last read
   std::unique_ptr<btCollisionShape> shape;
   HullShape* hullShape = nullptr;  // `shape`, when it is a hull (rescaled in place)
-  btBoxShape* boxShape = nullptr;  // `shape`, when it is a box collider's (rescaled in place)
   LazySubtree* lazy = nullptr;     // member: the subtree that stands for it in the body's tree
   ColliderProxy* nextOnObject = nullptr;  // the next collider on its object
   // Member of a body:
@@ -519,6 +546,8 @@ struct CollisionScene::State {
 
   Hull HullFor(const std::string& mesh);
   std::unique_ptr<btCollisionShape> MakeShape(ColliderProxy& proxy, Vec3 scale);
+  const btCollisionShape* ShapeOf(const ColliderProxy& proxy, int slot);
+  BoxShape scratchBoxes[2] = {BoxShape({1, 1, 1}), BoxShape({1, 1, 1})};
   bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
                 const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb);
   void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local);
@@ -565,13 +594,7 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
   const Collider::Shape d = proxy.collider->GetShape();
   // Built at the unscaled size and scaled, so a scale change can be made in place.
   auto box = [&](Vec3 size) {
-    const btVector3 base = BoxBase(size);
-    proxy.boxBase = base;
-    const btVector3 scaled = BoxScaled(base, scale);
-    auto shape = std::make_unique<btBoxShape>(base);
-    shape->setMargin(BoxMargin(scaled));
-    shape->setLocalScaling(scaled / base);
-    return std::unique_ptr<btCollisionShape>(std::move(shape));
+    return std::unique_ptr<btCollisionShape>(std::make_unique<BoxShape>(BoxScaled(BoxBase(size), scale)));
   };
   switch (d.kind) {
     case Collider::Shape::Kind::Box:
@@ -599,32 +622,42 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
   return box({1, 1, 1});
 }
 
-bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale) {
-  if (proxy.shape && !proxy.shapeStale && scale == proxy.scale) return false;
-  // Scale tweens change shapes every step: rescale in place where the shape allows.
-  if (proxy.shape && !proxy.shapeStale && proxy.hullShape) {
-    proxy.hullShape->SetScale(ToBt(scale));
-    proxy.scale = scale;
+bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject) {
+  if (proxy.shapeStale) {
+    const Collider::Shape desc = proxy.collider->GetShape();
+    proxy.box = desc.kind == Collider::Shape::Kind::Box;
+    proxy.boxBase = BoxBase(desc.size);
+    proxy.shape.reset();
+    proxy.hullShape = nullptr;
+    proxy.shapeStale = false;
+  } else if (scale == proxy.scale && (proxy.shape || (proxy.box && !needObject))) {
+    return false;
+  }
+  proxy.scale = scale;
+  if (proxy.box) {
+    proxy.boxHalf = BoxScaled(proxy.boxBase, scale);
+    if (proxy.shape)
+      static_cast<BoxShape*>(proxy.shape.get())->Resize(proxy.boxHalf);
+    else if (needObject)
+      proxy.shape = std::make_unique<BoxShape>(proxy.boxHalf);
     return true;
   }
-  if (proxy.shape && !proxy.shapeStale && proxy.boxShape) {
-    const btVector3& base = proxy.boxBase;
-    const btVector3 scaled = BoxScaled(base, scale);
-    proxy.boxShape->setLocalScaling(scaled / base);
-    // The margin as a box of this size is built with, so answers never
-    // depend on the sizes a box had before.
-    proxy.boxShape->setMargin(BoxMargin(scaled));
-    proxy.scale = scale;
+  // Scale tweens change shapes every step: hulls rescale in place.
+  if (proxy.hullShape) {
+    proxy.hullShape->SetScale(ToBt(scale));
     return true;
   }
   proxy.shape = s->MakeShape(proxy, scale);
   proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
-  proxy.boxShape = proxy.shape->getShapeType() == BOX_SHAPE_PROXYTYPE
-                       ? static_cast<btBoxShape*>(proxy.shape.get())
-                       : nullptr;
-  proxy.scale = scale;
-  proxy.shapeStale = false;
   return true;
+}
+
+// A collider's shape for a shape test: its own, or for a box without one a
+// scratch box of its size (`slot` 0 or 1, so two can be asked at once).
+const btCollisionShape* CollisionScene::State::ShapeOf(const ColliderProxy& proxy, int slot) {
+  if (proxy.shape) return proxy.shape.get();
+  scratchBoxes[slot].Resize(proxy.boxHalf);
+  return &scratchBoxes[slot];
 }
 
 bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisionShape* sa,
@@ -855,11 +888,14 @@ void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p, const btT
   Vec3 scale;
   const btTransform pose = ColliderPose(*p.collider, *p.object, scale);
   p.local = body.inverseTimes(pose);
-  EnsureShape(p, scale);
-  p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
-  btVector3 lo, hi;
-  p.shape->getAabb(p.local, lo, hi);
-  p.volume = btDbvtVolume::FromMM(lo, hi);
+  EnsureShape(p, scale, false);
+  if (p.box) {
+    p.exact = AxisAligned(p.local.getBasis());
+    p.volume = BoxBoundsIn(p.boxHalf, p.local);
+  } else {
+    p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
+    p.volume = State::BoundsIn(p.shape.get(), p.local);
+  }
   // Re-inserting a moved leaf from the root lands it next to its neighbours,
   // so moves do not unbalance the tree; only new leaves count (see KeepBalanced).
   if (p.leaf && !p.leaf->volume.Contain(p.volume)) {
@@ -872,7 +908,7 @@ void CollisionScene::UpdateLone(CollisionGroup& g) {
   ColliderProxy& p = *g.lone;
   Vec3 scale;
   g.world = ColliderPose(*p.collider, *p.object, scale);
-  EnsureShape(p, scale);
+  EnsureShape(p, scale, true);
   if (g.object.getCollisionShape() != p.shape.get()) g.object.setCollisionShape(p.shape.get());
   g.object.setWorldTransform(g.world);
 }
@@ -1590,7 +1626,7 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
         if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);
         if (known < 0)
-          known = s->Touching(a.object, p->shape.get(), a.world * p->local, b.object,
+          known = s->Touching(a.object, s->ShapeOf(*p, 0), a.world * p->local, b.object,
                               other.shape.get(), b.world);
       }
       if (known == 1) Confirm(*p, other, a, b, began);
@@ -1613,7 +1649,7 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     s->Candidates(a, q.shape.get(), local);
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
-      if (known == 1 || (known < 0 && s->Touching(a.object, p->shape.get(), a.world * p->local,
+      if (known == 1 || (known < 0 && s->Touching(a.object, s->ShapeOf(*p, 0), a.world * p->local,
                                                   b.object, q.shape.get(), b.world)))
         Confirm(*p, q, a, b, began);
     }
@@ -1632,13 +1668,14 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
   for (ColliderProxy* q : small.members) {
     const btTransform wq = small.world * q->local;
     const btTransform local = large.world.inverseTimes(wq);
-    const bool exact = ExactBounds(q->shape.get(), local.getBasis());
-    s->Candidates(large, q->shape.get(), local);
+    const btCollisionShape* qs = s->ShapeOf(*q, 1);
+    const bool exact = ExactBounds(qs, local.getBasis());
+    s->Candidates(large, qs, local);
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 ||
-          (known < 0 && s->Touching(large.object, p->shape.get(), large.world * p->local,
-                                    small.object, q->shape.get(), wq)))
+          (known < 0 && s->Touching(large.object, s->ShapeOf(*p, 0), large.world * p->local,
+                                    small.object, qs, wq)))
         Confirm(*p, *q, large, small, began);
     }
   }
@@ -1797,12 +1834,12 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
       if (it == g->lazy.end()) continue;
       for (auto& [p, bound, exactBound] : it->second.members)
         if (WithinSlop(bound, near) && s->Touching(s->queryObject, &s->querySphere, pose, g->object,
-                                                   p->shape.get(), g->world * p->local))
+                                                   s->ShapeOf(*p, 0), g->world * p->local))
           ids.push_back(p->id);
     }
     s->Candidates(*g, &s->querySphere, local);
     for (ColliderProxy* p : s->candidates)
-      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, p->shape.get(),
+      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, s->ShapeOf(*p, 0),
                       g->world * p->local))
         ids.push_back(p->id);
   }

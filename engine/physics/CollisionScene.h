@@ -129,7 +129,9 @@ class CollisionScene {
   void SyncGroup(CollisionGroup& group);
   void UpdateMember(CollisionGroup& body, ColliderProxy& proxy, const btTransform& bodyPose);
   void UpdateLone(CollisionGroup& group);
-  bool EnsureShape(ColliderProxy& proxy, Vec3 scale);
+  /// Brings a collider's shape up to its fields and scale; `needObject`: a
+  /// box gets a shape object too (it stands alone in the broadphase).
+  bool EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject);
 
   void TestGroups(CollisionGroup& a, CollisionGroup& b, std::vector<uint64_t>& began);
   void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq,
