@@ -23,7 +23,9 @@ namespace engine {
 namespace {
 
 // Shapes whose signed distance is at most this count as touching.
-constexpr btScalar kTouchSlop = 1e-4f;
+constexpr btScalar kTouchSlop = CollisionScene::kTouchSlop;
+// A shape test that finds shapes this much further apart than touching asks again.
+constexpr btScalar kNearMiss = 0.1f;
 // Bullet's usual convex margin; boxes keep it inside their extents.
 constexpr btScalar kBoxMargin = 0.04f;
 // Hulls grow by their margin, so theirs stays small.
@@ -86,9 +88,9 @@ bool ExactBounds(const btCollisionShape* shape, const btMatrix3x3& basis) {
 }
 
 // Whether two bounds meet, or come within the touch slop of each other.
-bool WithinSlop(const btDbvtVolume& a, const btDbvtVolume& b) {
+bool WithinSlop(const btDbvtVolume& a, const btDbvtVolume& b, btScalar slop = kTouchSlop) {
   btDbvtVolume grown = a;
-  grown.Expand(btVector3(kTouchSlop, kTouchSlop, kTouchSlop));
+  grown.Expand(btVector3(slop, slop, slop));
   return Intersect(grown, b);
 }
 
@@ -147,11 +149,12 @@ class BodyBounds final : public btCollisionShape {
 
 // Notes whether one shape test found the shapes within the touch slop.
 struct TouchResult final : btManifoldResult {
-  TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
-      : btManifoldResult(a, b) {}
+  TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, btScalar slop)
+      : btManifoldResult(a, b), slop(slop) {}
   void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
-    if (depth <= kTouchSlop) touching = true;
+    if (depth <= slop) touching = true;
   }
+  btScalar slop;
   bool touching = false;
 };
 
@@ -215,20 +218,21 @@ btScalar BoxMargin(const btVector3& half) {
   return std::min(kBoxMargin, 0.5f * half[half.minAxis()]);
 }
 
-// A box built at its (scaled) half extents, margin included, and resized in
-// place when its object's scale changes.
-class BoxShape final : public btBoxShape {
- public:
-  explicit BoxShape(const btVector3& half) : btBoxShape(half) { Resize(half); }
-  void Resize(const btVector3& half) {
-    const btScalar margin = BoxMargin(half);
-    m_collisionMargin = margin;
-    m_implicitShapeDimensions = half - btVector3(margin, margin, margin);
-    m_localScaling.setValue(1, 1, 1);
-  }
-};
+// Sizes a box at its (scaled) half extents, margin included, in place: a
+// box's shape follows its object's scale without being built again.
+void Resize(btBoxShape& box, const btVector3& half) {
+  const btScalar margin = BoxMargin(half);
+  box.setMargin(margin);
+  box.setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
+}
 
-// A box's bounds under a pose, worked out as Bullet does for a BoxShape of
+std::unique_ptr<btBoxShape> MakeBox(const btVector3& half) {
+  auto box = std::make_unique<btBoxShape>(half);
+  Resize(*box, half);
+  return box;
+}
+
+// A box's bounds under a pose, worked out as Bullet does for a box of
 // these half extents, so a box without a shape object gets the same answer.
 btDbvtVolume BoxBoundsIn(const btVector3& half, const btTransform& t) {
   const btScalar margin = BoxMargin(half);
@@ -411,9 +415,18 @@ bool Square(const Mat4& m) {
 // scale above a turned collider skews it) the colliders are re-read instead.
 bool Carryable(const LazySubtree& lazy, const Mat4& root) { return lazy.carryable && Square(root); }
 
-// Whether a collider (as last read) lines up with a subtree root's axes.
+// Whether a collider's shape follows its object's scale axis by axis, as
+// boxes and hulls do; spheres and capsules round up to the largest axis, so
+// no move of their root carries their bounds.
+bool ScalesAlongAxes(const ColliderProxy& p) {
+  return p.box || p.hullShape || (p.shape && p.shape->getShapeType() == BOX_SHAPE_PROXYTYPE);
+}
+
+// Whether a collider (as last read) can be carried with a subtree's root: it
+// scales along its axes and lines up with the root's.
 bool LinesUp(const Mat4& root, const btTransform& body, const ColliderProxy& p) {
-  return AxisAligned(RotationOf(root).transpose() * body.getBasis() * p.local.getBasis());
+  return ScalesAlongAxes(p) &&
+         AxisAligned(RotationOf(root).transpose() * body.getBasis() * p.local.getBasis());
 }
 
 // Whether a subtree's root is still where it was read: alive, active and
@@ -547,9 +560,18 @@ struct CollisionScene::State {
   Hull HullFor(const std::string& mesh);
   std::unique_ptr<btCollisionShape> MakeShape(ColliderProxy& proxy, Vec3 scale);
   const btCollisionShape* ShapeOf(const ColliderProxy& proxy, int slot);
-  BoxShape scratchBoxes[2] = {BoxShape({1, 1, 1}), BoxShape({1, 1, 1})};
+  btBoxShape scratchBoxes[2] = {btBoxShape({1, 1, 1}), btBoxShape({1, 1, 1})};
   bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
-                const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb);
+                const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb,
+                btScalar slop = kTouchSlop);
+  // The same pair asked the same way round, lower collider id first: shape
+  // tests are not exactly symmetric, and a pair on the edge of touching must
+  // get one answer however it is reached.
+  bool Touching(uint32_t idA, const btCollisionObject& a, const btCollisionShape* sa,
+                const btTransform& ta, uint32_t idB, const btCollisionObject& b,
+                const btCollisionShape* sb, const btTransform& tb, btScalar slop = kTouchSlop) {
+    return idA < idB ? Touching(a, sa, ta, b, sb, tb, slop) : Touching(b, sb, tb, a, sa, ta, slop);
+  }
   void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local);
   static btDbvtVolume BoundsIn(const btCollisionShape* shape, const btTransform& local) {
     btVector3 lo, hi;
@@ -594,7 +616,7 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
   const Collider::Shape d = proxy.collider->GetShape();
   // Built at the unscaled size and scaled, so a scale change can be made in place.
   auto box = [&](Vec3 size) {
-    return std::unique_ptr<btCollisionShape>(std::make_unique<BoxShape>(BoxScaled(BoxBase(size), scale)));
+    return std::unique_ptr<btCollisionShape>(MakeBox(BoxScaled(BoxBase(size), scale)));
   };
   switch (d.kind) {
     case Collider::Shape::Kind::Box:
@@ -637,9 +659,9 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObje
   if (proxy.box) {
     proxy.boxHalf = BoxScaled(proxy.boxBase, scale);
     if (proxy.shape)
-      static_cast<BoxShape*>(proxy.shape.get())->Resize(proxy.boxHalf);
+      Resize(*static_cast<btBoxShape*>(proxy.shape.get()), proxy.boxHalf);
     else if (needObject)
-      proxy.shape = std::make_unique<BoxShape>(proxy.boxHalf);
+      proxy.shape = MakeBox(proxy.boxHalf);
     return true;
   }
   // Scale tweens change shapes every step: hulls rescale in place.
@@ -656,27 +678,45 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObje
 // scratch box of its size (`slot` 0 or 1, so two can be asked at once).
 const btCollisionShape* CollisionScene::State::ShapeOf(const ColliderProxy& proxy, int slot) {
   if (proxy.shape) return proxy.shape.get();
-  scratchBoxes[slot].Resize(proxy.boxHalf);
+  Resize(scratchBoxes[slot], proxy.boxHalf);
   return &scratchBoxes[slot];
 }
 
 bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisionShape* sa,
                                      const btTransform& ta, const btCollisionObject& b,
-                                     const btCollisionShape* sb, const btTransform& tb) {
+                                     const btCollisionShape* sb, const btTransform& tb,
+                                     btScalar slop) {
   // Two boxes lined up with each other touch where their bounds in one's
   // frame do: exactly, with no rounding at the corners.
   if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE) {
     const btTransform rel = ta.inverseTimes(tb);
     if (AxisAligned(rel.getBasis()))
-      return WithinSlop(BoundsIn(sa, btTransform::getIdentity()), BoundsIn(sb, rel));
+      return WithinSlop(BoundsIn(sa, btTransform::getIdentity()), BoundsIn(sb, rel), slop);
   }
   // All our shapes are convex: a distance query between their cores (without
   // margins) answers "touching?" without the penetration depth a contact needs.
   const auto* ca = static_cast<const btConvexShape*>(sa);
   const auto* cb = static_cast<const btConvexShape*>(sb);
+  const btScalar reach = ca->getMargin() + cb->getMargin() + slop;
   btGjkEpaSolver2::sResults r;
-  if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), r))
-    return r.distance <= ca->getMargin() + cb->getMargin() + kTouchSlop;
+  if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), r)) {
+    // GJK's distance is that of two points on the shapes, so never too short,
+    // but it can stop a few centimetres too long (a thin hull under an uneven
+    // scale, turned): runs from other starts settle a near miss.
+    if (r.distance <= reach) return true;
+    if (r.distance > reach + kNearMiss) return false;
+    const btVector3 starts[] = {r.witnesses[1] - r.witnesses[0], {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (const btVector3& start : starts) {
+      btGjkEpaSolver2::sResults again;
+      if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, start, again)) {
+        if (again.distance <= reach) return true;
+      } else if (again.status == btGjkEpaSolver2::sResults::Penetrating) {
+        return true;
+      }
+    }
+    return false;
+  }
   if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
   // A degenerate case for the distance query: ask for contact points instead.
   btCollisionObjectWrapper wa(nullptr, sa, &a, ta, -1, -1);
@@ -684,7 +724,7 @@ bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisi
   btCollisionAlgorithm* algorithm =
       dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
   if (!algorithm) return false;
-  TouchResult result(&wa, &wb);
+  TouchResult result(&wa, &wb, slop);
   algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &result);
   algorithm->~btCollisionAlgorithm();
   dispatcher.freeCollisionAlgorithm(algorithm);
@@ -1626,8 +1666,8 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
         if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);
         if (known < 0)
-          known = s->Touching(a.object, s->ShapeOf(*p, 0), a.world * p->local, b.object,
-                              other.shape.get(), b.world);
+          known = s->Touching(p->id, a.object, s->ShapeOf(*p, 0), a.world * p->local, other.id,
+                              b.object, other.shape.get(), b.world);
       }
       if (known == 1) Confirm(*p, other, a, b, began);
     }
@@ -1649,8 +1689,9 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     s->Candidates(a, q.shape.get(), local);
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
-      if (known == 1 || (known < 0 && s->Touching(a.object, s->ShapeOf(*p, 0), a.world * p->local,
-                                                  b.object, q.shape.get(), b.world)))
+      if (known == 1 || (known < 0 && s->Touching(p->id, a.object, s->ShapeOf(*p, 0),
+                                                  a.world * p->local, q.id, b.object,
+                                                  q.shape.get(), b.world)))
         Confirm(*p, q, a, b, began);
     }
     return;
@@ -1674,8 +1715,8 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 ||
-          (known < 0 && s->Touching(large.object, s->ShapeOf(*p, 0), large.world * p->local,
-                                    small.object, qs, wq)))
+          (known < 0 && s->Touching(p->id, large.object, s->ShapeOf(*p, 0),
+                                    large.world * p->local, q->id, small.object, qs, wq)))
         Confirm(*p, *q, large, small, began);
     }
   }
@@ -1772,7 +1813,7 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::TouchingPairs() con
   return out;
 }
 
-std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs() {
+std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(float slop) {
   struct Fresh {
     ColliderProxy* proxy;
     btTransform pose;
@@ -1793,8 +1834,9 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
       Fresh& b = all[j];
       if (a.proxy->group == b.proxy->group) continue;
       if (!a.proxy->group->body && !b.proxy->group->body) continue;
-      const bool touching = s->Touching(a.proxy->group->object, a.shape.get(), a.pose,
-                                        b.proxy->group->object, b.shape.get(), b.pose);
+      const bool touching =
+          s->Touching(a.proxy->id, a.proxy->group->object, a.shape.get(), a.pose, b.proxy->id,
+                      b.proxy->group->object, b.shape.get(), b.pose, slop);
       if (touching) out.emplace_back(a.proxy->collider, b.proxy->collider);
     }
   return out;

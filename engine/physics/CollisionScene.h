@@ -35,6 +35,9 @@ struct LazySubtree;
 
 class CollisionScene {
  public:
+  /// Shapes this close count as touching (a pair resting side by side touches).
+  static constexpr float kTouchSlop = 1e-4f;
+
   CollisionScene();
   ~CollisionScene();
   CollisionScene(const CollisionScene&) = delete;
@@ -71,8 +74,9 @@ class CollisionScene {
   /// The collider pairs touching as of the last Detect, lower id first, sorted.
   std::vector<std::pair<Collider*, Collider*>> TouchingPairs() const;
   /// The same worked out from scratch, every pair against every other, from
-  /// the transforms as they are now (for tests: it is slow on purpose).
-  std::vector<std::pair<Collider*, Collider*>> FreshTouchingPairs();
+  /// the transforms as they are now, counting shapes within `slop` of each
+  /// other as touching (for tests: it is slow on purpose).
+  std::vector<std::pair<Collider*, Collider*>> FreshTouchingPairs(float slop = kTouchSlop);
 
   size_t ColliderCount() const;
   size_t TouchCount() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "engine/physics/CollisionScene.h"
@@ -13,10 +14,12 @@ namespace {
 
 using Pairs = std::vector<std::pair<Collider*, Collider*>>;
 
-std::string Describe(const Pairs& pairs) {
+// The pairs of `some` that `all` lacks, by name.
+std::string Missing(const Pairs& some, const Pairs& all) {
+  const std::set<std::pair<Collider*, Collider*>> have(all.begin(), all.end());
   std::ostringstream out;
-  for (auto& [a, b] : pairs)
-    out << a->GetGameObject().Path() << "~" << b->GetGameObject().Path() << " ";
+  for (auto& [a, b] : some)
+    if (!have.count({a, b})) out << a->GetGameObject().Path() << "~" << b->GetGameObject().Path() << " ";
   return out.str();
 }
 
@@ -51,7 +54,10 @@ class FreshReadTest : public PhysicsTest, public ::testing::WithParamInterface<u
 // Every kind of change the game makes (bodies moving and turning, subtrees
 // wobbling, colliders moved between subtrees, added, switched off and on,
 // bodies added inside bodies) must leave the incrementally kept contacts
-// exactly as a fresh read of every pair finds them.
+// as a fresh read of every pair finds them. Shape tests are accurate to
+// about 1e-4 and round differently along the two ways, so a pair at the
+// very edge of touching may go either way: the kept pairs lie between a
+// fresh read with a millimetre less slop and one with a millimetre more.
 TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
   engine::MeshCollider::SetPointProvider([](const std::string&) {
     std::vector<Vec3> points{{0, -0.35f, 0}};
@@ -159,13 +165,19 @@ TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
     }
     engine.Frame(engine.clock.fixedDeltaTime);
     const Pairs kept = world.Collisions().TouchingPairs();
-    const Pairs fresh = world.Collisions().FreshTouchingPairs();
-    ASSERT_EQ(kept, fresh) << "step " << step << "\n kept:  " << Describe(kept)
-                           << "\n fresh: " << Describe(fresh);
+    const float slop = engine::CollisionScene::kTouchSlop, edge = 1e-3f;
+    const std::string missed = Missing(world.Collisions().FreshTouchingPairs(slop - edge), kept);
+    const std::string extra = Missing(kept, world.Collisions().FreshTouchingPairs(slop + edge));
+    ASSERT_EQ(missed, "") << "touching pairs not kept, at step " << step;
+    ASSERT_EQ(extra, "") << "kept pairs not touching, at step " << step;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FreshReadTest, ::testing::Values(1u, 2u, 3u, 16u));
+// Seeds from 25 on each once caught a fault: spheres carried under an uneven
+// scale, shape tests asked in either order, a shape test stopping short.
+INSTANTIATE_TEST_SUITE_P(Seeds, FreshReadTest,
+                         ::testing::Values(1u, 2u, 3u, 16u, 25u, 58u, 73u, 206u, 289u, 300u, 423u,
+                                           476u, 488u, 696u, 787u));
 
 }  // namespace
 }  // namespace physicstest
