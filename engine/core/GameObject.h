@@ -101,9 +101,9 @@ class GameObject final : public Object {
 
   bool activeSelf = true;
   bool activeInHierarchy = false;
+  std::string tag = "Untagged";  // beside the flags: a contact reads both
   Engine& engine;
   Transform transform;
-  std::string tag = "Untagged";
   std::vector<std::unique_ptr<Component>> components;
 };
 

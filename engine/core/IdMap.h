@@ -86,8 +86,8 @@ class IdMap {
  private:
   struct Slot {
     Key key{};
-    bool used = false;
     Value value{};
+    bool used = false;  // last, so small values pack with the key
   };
 
   // Ids are often consecutive or packed pairs: mixed, they spread over the table.

@@ -6,8 +6,9 @@
 // Shapes touching at their surfaces count as touching; box corners and edges
 // are rounded by Bullet's small collision margin (at most 0.04).
 //
-// Shape fields are read when the collider is enabled (and when its object's
-// scale changes); after changing them at run time call ShapeChanged().
+// Shape fields are read when the collider is enabled (a sphere or capsule
+// also when its object's scale changes); after changing them at run time
+// call ShapeChanged().
 
 #include <string>
 

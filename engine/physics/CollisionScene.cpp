@@ -521,7 +521,7 @@ struct CollisionScene::State {
   struct Touch {
     uint32_t serial = 0;
     uint32_t groupA = 0, groupB = 0;
-    uint64_t step = 0;  // last Detect that saw it
+    uint32_t step = 0;  // last Detect that saw it (its low bits: only equality is asked)
   };
   IdMap<uint64_t, Touch> touches;
 
@@ -546,7 +546,14 @@ struct CollisionScene::State {
   IdMap<uintptr_t, bool> movedDirect;  // filled and emptied within ProcessMoves
   std::vector<GameObject*> directs, walk, staleRoots;
   std::vector<LazySubtree*> subtreeHits;
-  std::vector<uint64_t> began;  // pairs that began touching in this Detect
+  // A pair that began touching in this Detect, lower id first (nothing is
+  // unregistered within a Detect, so the proxies stay).
+  struct Began {
+    uint64_t key;
+    ColliderProxy* first;
+    ColliderProxy* second;
+  };
+  std::vector<Began> began;
   struct Move {
     GameObject* go;
     CollisionGroup* owner;
@@ -1594,7 +1601,7 @@ void CollisionScene::Sync() {
 
 // --- Contacts -------------------------------------------------------------------
 
-void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& entered) {
+void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entered) {
   ++s->step;
   s->lastCandidates = 0;
   s->world.computeOverlappingPairs();
@@ -1607,7 +1614,7 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
     s->staticLeaves = statics.m_leaves;
   }
   if (s->pairQueue.empty()) return;
-  std::vector<uint64_t>& began = s->began;
+  std::vector<State::Began>& began = s->began;
   began.clear();
   btBroadphasePairArray& pairs = s->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) {
@@ -1621,7 +1628,7 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
     if (!a->body && !b->body) continue;
     // The broadphase drops separated pairs lazily.
     if (!TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) continue;
-    TestGroups(*a, *b, began);
+    TestGroups(*a, *b);
   }
   for (uint32_t id : s->pairQueue) {
     CollisionGroup* g = FindGroup(id);
@@ -1630,13 +1637,9 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
     ExpireTouches(*g);
   }
   s->pairQueue.clear();
-  std::sort(began.begin(), began.end());
-  for (uint64_t key : began) {
-    auto* pa = s->proxies.Find(static_cast<uint32_t>(key >> 32));
-    auto* pb = s->proxies.Find(static_cast<uint32_t>(key & 0xffffffffu));
-    if (!pa || !pb) continue;
-    entered.emplace_back((*pa)->collider, (*pb)->collider);
-  }
+  std::sort(began.begin(), began.end(),
+            [](const State::Began& x, const State::Began& y) { return x.key < y.key; });
+  for (const State::Began& b : began) entered.emplace_back(b.first->collider, b.second->collider);
 }
 
 // A body's subtrees against a lone collider `b` whose bounds in body space
@@ -1644,7 +1647,7 @@ void CollisionScene::Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>
 // along with the subtree's root, and re-read only where those straddle the
 // collider's edge.
 void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
-                                  bool exact, std::vector<uint64_t>& began) {
+                                  bool exact) {
   SubtreesNear(a, q);
   ColliderProxy& other = *b.lone;
   // Refresh forgets only the subtree it re-reads, so the others stay valid.
@@ -1669,15 +1672,14 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
           known = s->Touching(p->id, a.object, s->ShapeOf(*p, 0), a.world * p->local, other.id,
                               b.object, other.shape.get(), b.world);
       }
-      if (known == 1) Confirm(*p, other, a, b, began);
+      if (known == 1) Confirm(*p, other, a, b);
     }
   }
 }
 
-void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
-                                std::vector<uint64_t>& began) {
+void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
   if (!a.body) {
-    TestGroups(b, a, began);
+    TestGroups(b, a);
     return;
   }
   if (!b.body) {
@@ -1685,14 +1687,14 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
     ColliderProxy& q = *b.lone;
     const btTransform local = a.world.inverseTimes(b.world);
     const bool exact = ExactBounds(q.shape.get(), local.getBasis());
-    if (!a.lazy.empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact, began);
+    if (!a.lazy.empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact);
     s->Candidates(a, q.shape.get(), local);
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 || (known < 0 && s->Touching(p->id, a.object, s->ShapeOf(*p, 0),
                                                   a.world * p->local, q.id, b.object,
                                                   q.shape.get(), b.world)))
-        Confirm(*p, q, a, b, began);
+        Confirm(*p, q, a, b);
     }
     return;
   }
@@ -1717,13 +1719,13 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b,
       if (known == 1 ||
           (known < 0 && s->Touching(p->id, large.object, s->ShapeOf(*p, 0),
                                     large.world * p->local, q->id, small.object, qs, wq)))
-        Confirm(*p, *q, large, small, began);
+        Confirm(*p, *q, large, small);
     }
   }
 }
 
 void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp,
-                             CollisionGroup& gq, std::vector<uint64_t>& began) {
+                             CollisionGroup& gq) {
   const uint64_t key = PairKey(p.id, q.id);
   auto [touch, inserted] = s->touches.TryEmplace(key);
   State::Touch& t = *touch;
@@ -1731,7 +1733,7 @@ void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup&
     t.serial = s->nextSerial++;
     gp.touches.emplace_back(key, t.serial);
     gq.touches.emplace_back(key, t.serial);
-    began.push_back(key);
+    s->began.push_back({key, p.id < q.id ? &p : &q, p.id < q.id ? &q : &p});
   } else if (!((t.groupA == gp.id && t.groupB == gq.id) ||
                (t.groupA == gq.id && t.groupB == gp.id))) {
     // A collider changed groups while touching: the pair goes on, now listed
@@ -1741,7 +1743,7 @@ void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup&
   }
   t.groupA = gp.id;
   t.groupB = gq.id;
-  t.step = s->step;
+  t.step = static_cast<uint32_t>(s->step);
 }
 
 // After a re-test of `g`'s pairs: touches of `g` that were not seen have ended.
@@ -1753,7 +1755,7 @@ void CollisionScene::ExpireTouches(CollisionGroup& g) {
     if (!found || found->serial != serial) continue;
     State::Touch& t = *found;
     if (t.groupA != g.id && t.groupB != g.id) continue;
-    if (t.step != s->step) {
+    if (t.step != static_cast<uint32_t>(s->step)) {
       const uint32_t other = t.groupA == g.id ? t.groupB : t.groupA;
       s->touches.Erase(key);
       NoteStale(other);

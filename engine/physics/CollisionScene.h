@@ -61,8 +61,9 @@ class CollisionScene {
   void Sync();
 
   /// Collider pairs that began to touch since the last call (lower id first, in
-  /// the order the colliders were added). Call after Sync.
-  void Detect(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& entered);
+  /// the order the colliders were added). Call after Sync. The pointers hold
+  /// until the frame ends: colliders are deleted only then.
+  void Detect(std::vector<std::pair<Collider*, Collider*>>& entered);
   /// Colliders whose shapes overlap the sphere, in the order they were added.
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius);
 
@@ -110,8 +111,7 @@ class CollisionScene {
   void RefreshStale(CollisionGroup& body);
   void CarryStale(CollisionGroup& body);
   void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume);
-  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact,
-                    std::vector<uint64_t>& began);
+  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact);
   void PlaceUnplaced(CollisionGroup& body);
   void Place(ColliderProxy& proxy, CollisionGroup* owner);
   void Detach(ColliderProxy& proxy);
@@ -137,9 +137,8 @@ class CollisionScene {
   /// box gets a shape object too (it stands alone in the broadphase).
   bool EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject);
 
-  void TestGroups(CollisionGroup& a, CollisionGroup& b, std::vector<uint64_t>& began);
-  void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq,
-               std::vector<uint64_t>& began);
+  void TestGroups(CollisionGroup& a, CollisionGroup& b);
+  void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq);
   void ExpireTouches(CollisionGroup& group);
   void EraseTouches(CollisionGroup& group);
   void NoteStale(uint32_t groupId);

@@ -137,11 +137,9 @@ void PhysicsWorld::Integrate(float dt) {
 }
 
 void PhysicsWorld::DispatchContacts(const std::vector<ContactPair>& pairs) {
-  for (const auto& [ra, rb] : pairs) {
+  for (const auto& [a, b] : pairs) {
     // Re-parenting done by earlier callbacks changes which body a collider belongs to.
     collisions->ProcessMoves();
-    Collider* a = ra.Get();
-    Collider* b = rb.Get();
     if (!Live(a) || !Live(b)) continue;
     const bool trigger = a->isTrigger || b->isTrigger;
     if (!SendEnter(a->GetGameObject(), *a, *b, trigger)) continue;

@@ -75,7 +75,9 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   void RemoveCollider2D(Collider2D& collider);
 
  private:
-  using ContactPair = std::pair<Ref<Collider>, Ref<Collider>>;
+  // Raw pointers: colliders are deleted only at the end of a frame, and one
+  // switched off by an earlier callback is skipped (see Live).
+  using ContactPair = std::pair<Collider*, Collider*>;
   void Integrate(float dt);
   void DispatchContacts(const std::vector<ContactPair>& pairs);
   /// Sends one enter to every component of `receiver`; false once either side is gone.
