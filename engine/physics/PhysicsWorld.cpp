@@ -155,11 +155,12 @@ void PhysicsWorld::DispatchContacts(const std::vector<ContactPair>& pairs) {
 }
 
 bool PhysicsWorld::SendEnter(GameObject& receiver, Collider& self, Collider& other, bool trigger) {
-  const auto& components = receiver.Components();
-  // Components added by a callback wait for the next contact.
-  if (!Live(&self) || !Live(&other)) return false;
+  // Both sides are live here: the dispatch checked them, and every callback
+  // since was checked after.
   bool& unheard = trigger ? receiver.triggersUnheard : receiver.collisionsUnheard;
   if (unheard) return true;
+  const auto& components = receiver.Components();
+  // Components added by a callback wait for the next contact.
   const size_t n = components.size();
   bool heard = false;
   for (size_t i = 0; i < n && i < components.size(); ++i) {
