@@ -63,6 +63,11 @@ class IdMap {
     return true;
   }
 
+  /// Starts fetching the slot where `key` would be, for a lookup soon after.
+  void Prefetch(Key key) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[Home(key)]);
+  }
+
   size_t Size() const { return count; }
   bool Empty() const { return count == 0; }
   void Clear() {

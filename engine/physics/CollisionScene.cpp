@@ -299,6 +299,7 @@ struct SubtreeMember {
   ColliderProxy* proxy;
   btDbvtVolume bound;
   bool exact;
+  uint32_t id;  // the proxy's, kept here so that a touch is confirmed without visiting it
 };
 
 // A subtree inside a body that moves as a whole relative to the body (a cone
@@ -1271,7 +1272,7 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
           else
             bound = p.volume;
           any = true;
-          members.push_back({&p, p.volume, p.exact});
+          members.push_back({&p, p.volume, p.exact, p.id});
         }
       }
     }
@@ -1298,7 +1299,7 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   lazy.members = std::move(members);
   lazy.carryable = LinedUp(root.GetTransform().LocalToWorld(), body, lazy.members);
   // Its colliders leave the body's tree; the subtree's leaf stands for them.
-  for (auto& [p, v, exact] : lazy.members) {
+  for (auto& [p, v, exact, id] : lazy.members) {
     if (p->leaf) owner->tree.remove(p->leaf);
     p->leaf = nullptr;
     p->lazy = &lazy;
@@ -1354,7 +1355,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
     if (p.leaf) body.tree.remove(p.leaf);
     p.leaf = nullptr;
     p.lazy = &lazy;
-    lazy.members.push_back({&p, kNoVolume, false});
+    lazy.members.push_back({&p, kNoVolume, false, p.id});
   }
   auto m = std::find_if(lazy.members.rbegin(), lazy.members.rend(),
                         [&](const SubtreeMember& e) { return e.proxy == &p; });
@@ -1423,7 +1424,7 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
   Unstale(body, lazy);
   if (lazy.leaf) body.subtrees.remove(lazy.leaf);
   // Its colliders go back into the body's tree.
-  for (auto& [p, v, exact] : lazy.members) {
+  for (auto& [p, v, exact, id] : lazy.members) {
     p->lazy = nullptr;
     body.unplaced.push_back(p);
   }
@@ -1434,7 +1435,7 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
 
 void CollisionScene::ForgetAll(CollisionGroup& body) {
   for (auto& [go, lazy] : body.lazy) {
-    for (auto& [p, v, exact] : lazy.members) {
+    for (auto& [p, v, exact, id] : lazy.members) {
       p->lazy = nullptr;
       body.unplaced.push_back(p);
     }
@@ -1458,7 +1459,7 @@ void CollisionScene::LeaveSubtree(ColliderProxy& p) {
 // Forgets every subtree without putting its colliders back (they are leaving).
 void CollisionScene::DropSubtrees(CollisionGroup& body) {
   for (auto& [go, lazy] : body.lazy) {
-    for (auto& [p, v, exact] : lazy.members) p->lazy = nullptr;
+    for (auto& [p, v, exact, id] : lazy.members) p->lazy = nullptr;
     Uncache(lazy);
   }
   body.subtrees.clear();
@@ -1662,17 +1663,22 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
     const Affine moved = lazy.stale ? lazy.moved : Affine{};
     // A move that keeps axes on axes carries an exact bound exactly.
     const bool keepsExact = !lazy.stale || KeepsAxes(moved.m);
-    for (auto& [p, bound, exactBound] : lazy.members) {
+    const std::vector<SubtreeMember>& members = lazy.members;
+    for (size_t i = 0; i < members.size(); ++i) {
+      // The touch records of members a little ahead are fetched while these are tested.
+      if (i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
+      const SubtreeMember& m = members[i];
+      ColliderProxy* p = m.proxy;
       s->lastCandidates++;
-      int known = ByBounds(exactBound && keepsExact, lazy.stale ? Map(moved, bound) : bound, exact, q);
+      int known = ByBounds(m.exact && keepsExact, lazy.stale ? Map(moved, m.bound) : m.bound, exact, q);
       if (known < 0) {
         if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);
         if (known < 0)
-          known = s->Touching(p->id, a.object, s->ShapeOf(*p, 0), a.world * p->local, other.id,
+          known = s->Touching(m.id, a.object, s->ShapeOf(*p, 0), a.world * p->local, other.id,
                               b.object, other.shape.get(), b.world);
       }
-      if (known == 1) Confirm(*p, other, a, b);
+      if (known == 1) Confirm(*p, m.id, other, a, b);
     }
   }
 }
@@ -1726,14 +1732,20 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
 
 void CollisionScene::Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp,
                              CollisionGroup& gq) {
-  const uint64_t key = PairKey(p.id, q.id);
+  Confirm(p, p.id, q, gp, gq);
+}
+
+// `pid` is p's id: a pair that goes on touching needs nothing else of p.
+void CollisionScene::Confirm(ColliderProxy& p, uint32_t pid, ColliderProxy& q, CollisionGroup& gp,
+                             CollisionGroup& gq) {
+  const uint64_t key = PairKey(pid, q.id);
   auto [touch, inserted] = s->touches.TryEmplace(key);
   State::Touch& t = *touch;
   if (inserted) {
     t.serial = s->nextSerial++;
     gp.touches.emplace_back(key, t.serial);
     gq.touches.emplace_back(key, t.serial);
-    s->began.push_back({key, p.id < q.id ? &p : &q, p.id < q.id ? &q : &p});
+    s->began.push_back({key, pid < q.id ? &p : &q, pid < q.id ? &q : &p});
   } else if (!((t.groupA == gp.id && t.groupB == gq.id) ||
                (t.groupA == gq.id && t.groupB == gp.id))) {
     // A collider changed groups while touching: the pair goes on, now listed
@@ -1876,7 +1888,7 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
       if (it != g->lazy.end() && it->second.stale) Refresh(*g, it->second);
       it = g->lazy.find(go);
       if (it == g->lazy.end()) continue;
-      for (auto& [p, bound, exactBound] : it->second.members)
+      for (auto& [p, bound, exactBound, id] : it->second.members)
         if (WithinSlop(bound, near) && s->Touching(s->queryObject, &s->querySphere, pose, g->object,
                                                    s->ShapeOf(*p, 0), g->world * p->local))
           ids.push_back(p->id);

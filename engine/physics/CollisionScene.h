@@ -139,6 +139,8 @@ class CollisionScene {
 
   void TestGroups(CollisionGroup& a, CollisionGroup& b);
   void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq);
+  void Confirm(ColliderProxy& p, uint32_t pid, ColliderProxy& q, CollisionGroup& gp,
+               CollisionGroup& gq);
   void ExpireTouches(CollisionGroup& group);
   void EraseTouches(CollisionGroup& group);
   void NoteStale(uint32_t groupId);
