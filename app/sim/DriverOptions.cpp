@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/content/ContentLibrary.h"
+
 namespace game {
 
 namespace {
@@ -68,10 +70,7 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
     }
   }
   if (!workload && !autoplay && script.empty()) return "give a SCRIPT, --workload M K L or --autoplay --level N";
-  // A mistyped folder would otherwise run on with every template missing.
-  for (const auto& root : ContentRoots())
-    if (!std::filesystem::is_directory(root)) return "no content folder at " + root.string();
-  return std::nullopt;
+  return engine::ContentLibrary::MissingRoot(ContentRoots());
 }
 
 std::vector<std::filesystem::path> DriverOptions::ContentRoots() const {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/content/ContentLibrary.h"
+
 namespace game {
 
 namespace {
@@ -59,10 +61,7 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
     }
   }
   if (framesGiven && screenshot.empty()) return "--frames goes with --screenshot FILE";
-  // A mistyped folder would otherwise run on with every template missing.
-  for (const auto& root : ContentRoots())
-    if (!std::filesystem::is_directory(root)) return "no content folder at " + root.string();
-  return std::nullopt;
+  return engine::ContentLibrary::MissingRoot(ContentRoots());
 }
 
 std::vector<std::filesystem::path> AppOptions::ContentRoots() const {

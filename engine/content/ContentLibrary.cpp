@@ -218,6 +218,14 @@ const Material* ContentLibrary::FindMaterial(std::string_view path) {
   return raw;
 }
 
+std::optional<std::string> ContentLibrary::MissingRoot(const std::vector<fs::path>& roots) {
+  for (const fs::path& root : roots) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return "no content folder at " + root.string();
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> ContentLibrary::ListJson(const std::string& folder) const {
   std::set<std::string> found;  // sorted and unique across the roots
   for (const fs::path& root : roots) {

@@ -37,6 +37,10 @@ class ContentLibrary final : public TemplateSource {
   ContentLibrary(const ContentLibrary&) = delete;
   ContentLibrary& operator=(const ContentLibrary&) = delete;
 
+  /// "no content folder at <path>" for the first root that is not a folder,
+  /// so an app can refuse a mistyped path instead of running with nothing.
+  static std::optional<std::string> MissingRoot(const std::vector<std::filesystem::path>& roots);
+
   /// True if templates/<name>.json or levels/<name>.json exists.
   bool HasTemplate(std::string_view name) const override;
   /// Builds a template under `parent` (or as a root of `scene`) with callbacks held

@@ -69,7 +69,6 @@ class IdMap {
   }
 
   size_t Size() const { return count; }
-  bool Empty() const { return count == 0; }
   void Clear() {
     slots.clear();
     count = 0;

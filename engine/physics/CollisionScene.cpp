@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -566,7 +567,7 @@ struct CollisionScene::State {
   btNodeStack nodeStack;
 
   Hull HullFor(const std::string& mesh);
-  std::unique_ptr<btCollisionShape> MakeShape(ColliderProxy& proxy, Vec3 scale);
+  std::unique_ptr<btCollisionShape> MakeShape(const Collider::Shape& d, Vec3 scale);
   const btCollisionShape* ShapeOf(const ColliderProxy& proxy, int slot);
   btBoxShape scratchBoxes[2] = {btBoxShape({1, 1, 1}), btBoxShape({1, 1, 1})};
   bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
@@ -617,11 +618,8 @@ Hull CollisionScene::State::HullFor(const std::string& mesh) {
   return e.hull;
 }
 
-std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy& proxy,
+std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(const Collider::Shape& d,
                                                                    Vec3 scale) {
-  // The collider's fields as they are now: a shape is built when the collider
-  // is switched on, after ShapeChanged, and when a scale change needs a new one.
-  const Collider::Shape d = proxy.collider->GetShape();
   // Built at the unscaled size and scaled, so a scale change can be made in place.
   auto box = [&](Vec3 size) {
     return std::unique_ptr<btCollisionShape>(MakeBox(BoxScaled(BoxBase(size), scale)));
@@ -652,11 +650,14 @@ std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(ColliderProxy
   return box({1, 1, 1});
 }
 
+// The collider's fields are read as they are now: when it is switched on,
+// after ShapeChanged, and when a scale change needs a new shape.
 bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject) {
+  std::optional<Collider::Shape> desc;
   if (proxy.shapeStale) {
-    const Collider::Shape desc = proxy.collider->GetShape();
-    proxy.box = desc.kind == Collider::Shape::Kind::Box;
-    proxy.boxBase = BoxBase(desc.size);
+    desc = proxy.collider->GetShape();
+    proxy.box = desc->kind == Collider::Shape::Kind::Box;
+    proxy.boxBase = BoxBase(desc->size);
     proxy.shape.reset();
     proxy.hullShape = nullptr;
     proxy.shapeStale = false;
@@ -677,7 +678,7 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObje
     proxy.hullShape->SetScale(ToBt(scale));
     return true;
   }
-  proxy.shape = s->MakeShape(proxy, scale);
+  proxy.shape = s->MakeShape(desc ? *desc : proxy.collider->GetShape(), scale);
   proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
   return true;
 }
@@ -1838,7 +1839,7 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
     if (!p->group) return;
     Vec3 scale;
     const btTransform pose = ColliderPose(*p->collider, *p->object, scale);
-    all.push_back({p.get(), pose, s->MakeShape(*p, scale)});
+    all.push_back({p.get(), pose, s->MakeShape(p->collider->GetShape(), scale)});
   });
   std::sort(all.begin(), all.end(), [](auto& x, auto& y) { return x.proxy->id < y.proxy->id; });
   std::vector<std::pair<Collider*, Collider*>> out;
