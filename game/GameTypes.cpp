@@ -5,6 +5,7 @@
 #include "game/level/GameplayManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/ScoreBlockAnimation.h"
+#include "game/level/ShopManager.h"
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/CollisionDetection.h"
 #include "game/run/StackController.h"
@@ -23,6 +24,7 @@ void RegisterGameTypes() {
   RegisterType<ScoreBlockAnimation>();
   RegisterType<ClaimMoney>();
   RegisterType<GameplayManager>();
+  RegisterType<ShopManager>();
   RegisterType<UIManager>();
   RegisterType<SoundManager>();
   RegisterType<AdsManager>();

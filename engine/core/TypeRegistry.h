@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,7 +72,7 @@ struct FieldInfo {
 
 struct MethodInfo {
   std::string name;
-  int arity = 0;  // 0 or 1
+  int arity = 0;  // how many arguments it takes
   /// Calls the method with its argument given as text; false if the text does not parse.
   std::function<bool(Component&, const std::vector<std::string>&)> call;
 };
@@ -243,13 +245,11 @@ class TypeBuilder {
     return *this;
   }
 
-  template <class R, class A>
-  TypeBuilder& Method(const char* name, R (T::*m)(A)) {
-    info.methods.push_back({name, 1, [m](Component& c, const std::vector<std::string>& args) {
-                              std::decay_t<A> a{};
-                              if (args.size() != 1 || !detail::ParseArg(args[0], a)) return false;
-                              (static_cast<T&>(c).*m)(a);
-                              return true;
+  template <class R, class... A>
+  TypeBuilder& Method(const char* name, R (T::*m)(A...)) {
+    info.methods.push_back({name, static_cast<int>(sizeof...(A)),
+                            [m](Component& c, const std::vector<std::string>& args) {
+                              return CallParsed(c, m, args, std::index_sequence_for<A...>{});
                             }});
     return *this;
   }
@@ -268,6 +268,18 @@ class TypeBuilder {
   }
 
  private:
+  // Parses each text argument into its parameter's type; false (and no call)
+  // when the count is off or one does not parse.
+  template <class R, class... A, size_t... I>
+  static bool CallParsed(Component& c, R (T::*m)(A...), const std::vector<std::string>& args,
+                         std::index_sequence<I...>) {
+    if (args.size() != sizeof...(A)) return false;
+    std::tuple<std::decay_t<A>...> parsed;
+    if (!(detail::ParseArg(args[I], std::get<I>(parsed)) && ...)) return false;
+    (static_cast<T&>(c).*m)(std::get<I>(parsed)...);
+    return true;
+  }
+
   TypeInfo& info;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/render/components/Camera.h"
 #include "engine/render/components/EffectsSystem.h"
 #include "engine/render/components/MeshRenderer.h"
+#include "engine/render/components/Outline.h"
 #include "engine/render/components/ParticleBurst.h"
 #include "engine/render/components/RenderSettings.h"
 #include "engine/render/components/TextMesh.h"
@@ -33,6 +34,9 @@ constexpr float kDefaultFov = 60.f, kDefaultNear = 0.3f, kDefaultFar = 500.f;
 
 // Labels whose letters would be smaller than this on screen are left out.
 constexpr float kMinLabelPixels = 3.f;
+
+// Outline widths are given in pixels of a screen this tall.
+constexpr float kOutlineReferenceHeight = 1920.f;
 
 // Confetti fades over the last part of its life instead of vanishing.
 constexpr float kParticleFadeTime = 0.4f;
@@ -104,6 +108,7 @@ void SceneRenderer::Gather(int viewportWidth, int viewportHeight, RenderFrame& f
   labelCount = 0;
   trailCount = 0;
   camera = anyCamera = nullptr;
+  outlineScale = static_cast<float>(viewportHeight) / kOutlineReferenceHeight;
 
   for (Scene* scene : {&engine.scenes.Persistent(), &engine.scenes.Active()})
     for (const GameObject* root : scene->Roots()) Walk(*root, frame);
@@ -172,6 +177,12 @@ void SceneRenderer::AddMesh(const MeshRenderer& renderer, RenderFrame& frame) {
   MeshDraw& d = frame.meshes.emplace_back();
   d.mesh = slot.id;
   d.color = renderer.color;
+  if (const Outline* o = renderer.outline.Get(); o && o->IsActiveAndEnabled()) {
+    d.outline.enabled = true;
+    d.outline.color = o->color;
+    d.outline.widthPx = std::max(1.f, o->width * outlineScale);
+    d.outline.visibleOnly = o->mode == Outline::Mode::OutlineVisible;
+  }
   const Mat4& world = renderer.GetTransform().LocalToWorld();
   d.model = slot.identity ? world : world * slot.shape;
 }

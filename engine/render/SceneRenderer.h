@@ -107,6 +107,7 @@ class SceneRenderer {
   int trailCount = 0;
   const Camera* camera = nullptr;  // first main camera found by this frame's walk
   const Camera* anyCamera = nullptr;
+  float outlineScale = 1.f;  // outline pixels per reference pixel this frame
   float tanHalfFov = 0.f, aspect = 1.f, cullNear = 0.f, cullFar = 0.f;
 
   std::string skyPath;  // the sky material last looked up

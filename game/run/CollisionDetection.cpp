@@ -78,7 +78,10 @@ void CollisionDetection::Vibrate() {
 }
 
 void CollisionDetection::ShieldEffect() {
-  // The outline of an active shield is drawn by the booster effects on the stack.
+  // A decoration added during a shield is outlined with its cone.
+  GameplayManager* gm = GameplayManager::Instance.Get();
+  if (!gm || !gm->isShield) return;
+  if (StackController* stack = StackController::Instance.Get()) stack->ShowShieldEffect();
 }
 
 void CollisionDetection::OnTriggerEnter(engine::Collider& other) {

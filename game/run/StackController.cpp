@@ -9,6 +9,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/components/Outline.h"
 #include "engine/render/components/TextMesh.h"
 #include "engine/render/components/TrailRenderer.h"
 #include "engine/ui/Animator.h"
@@ -43,6 +45,9 @@ constexpr float kPushStep = 0.3f;
 constexpr float kStageCameraDelay = 0.2f;
 constexpr float kMoneyAnimationDelay = 0.7f;
 constexpr float kClaimCloseDelay = 2.f;
+constexpr engine::Color kShieldYellow{1, 0.92f, 0.016f, 1};
+constexpr float kShieldOutlineWidth = 5.f;
+constexpr float kMagnetReach = 7.f;
 }  // namespace
 
 void StackController::Reflect(engine::TypeBuilder<StackController>& t) {
@@ -58,7 +63,9 @@ void StackController::Reflect(engine::TypeBuilder<StackController>& t) {
   t.METHOD(InstantiateConeStack).METHOD(GetRainbowZPosition).METHOD(IncreaseCount)
       .METHOD(DestroyConeStack).METHOD(ResetFlagStack).METHOD(AddMoney).METHOD(DeductMoney)
       .METHOD(CheckTotalAmount).METHOD(ShowResult).METHOD(ResetHandPosition).METHOD(ClaimAmount)
-      .METHOD(CheckClaimAmount).METHOD(MoneyClaimAnimation).METHOD(CloseClaimPanel);
+      .METHOD(CheckClaimAmount).METHOD(MoneyClaimAnimation).METHOD(CloseClaimPanel)
+      .METHOD(ShowShieldEffect).METHOD(HideShieldEffect).METHOD(ChangeShieldColor)
+      .METHOD(ShowMagnetEffect);
 }
 
 float StackController::ResultDelay(int amount) {
@@ -126,6 +133,10 @@ float StackController::GetRainbowZPosition() {
 
 void StackController::Update() {
   GetInput();
+  if (GameplayManager* gm = GameplayManager::Instance.Get()) {
+    if (gm->isShield) ChangeShieldColor();
+    if (gm->isMagnet) ShowMagnetEffect();
+  }
   StartPressCheck();
 }
 
@@ -243,7 +254,7 @@ void StackController::OnCollisionEnter(engine::Collider& other) {
   }
   stackList.emplace_back(&cone);
   CollisionDetection::JumpCone(cone);
-  // A cone joining during a shield is outlined by the booster effects.
+  if (GameplayManager* gm = GameplayManager::Instance.Get(); gm && gm->isShield) ShowShieldEffect();
   ++count;
   AddMoney(ConeValue(cone));
   Invoke(&StackController::ResetFlagStack, 0.001f);
@@ -370,6 +381,72 @@ void StackController::CloseClaimPanel() {
   if (moneyCollectAnim) moneyCollectAnim->SetActive(false);
   if (UIManager* ui = UIManager::Instance.Get()) ui->CloseClaimPanel();
   if (LevelManager* lm = LevelManager::Instance.Get()) lm->UpdateLevel();
+}
+
+// --- Booster effects ----------------------------------------------------------
+
+void StackController::ShowShieldEffect() {
+  for (auto& ref : stackList) {
+    GameObject* cone = ref.Get();
+    if (!cone) continue;
+    if (auto* outline = cone->GetComponent<engine::Outline>()) {
+      outline->SetEnabled(true);
+      outline->ApplyToRenderers();
+      continue;
+    }
+    auto* outline = cone->AddComponent<engine::Outline>();
+    outline->mode = engine::Outline::Mode::OutlineVisible;
+    outline->color = kShieldYellow;
+    outline->width = kShieldOutlineWidth;
+  }
+}
+
+void StackController::HideShieldEffect() {
+  for (auto& ref : stackList) {
+    GameObject* cone = ref.Get();
+    if (!cone) continue;
+    if (auto* outline = cone->GetComponent<engine::Outline>()) {
+      outline->RemoveFromRenderers();
+      GetEngine().Destroy(outline);
+    }
+  }
+}
+
+void StackController::ChangeShieldColor() {
+  timeSinceChanged += GetEngine().clock.deltaTime;
+  if (timeSinceChanged < timeToChange) return;
+  engine::Random& random = GetEngine().random;
+  const engine::Color colour{random.Range(0.f, 1.f), random.Range(0.f, 1.f), random.Range(0.f, 1.f), 1};
+  for (auto& ref : stackList)
+    if (GameObject* cone = ref.Get())
+      if (auto* outline = cone->GetComponent<engine::Outline>()) outline->color = colour;
+  timeSinceChanged = 0;
+}
+
+bool StackController::IsStacked(const GameObject& cone) const {
+  // Stacked cones, and only they, hang under the cone-stack holder: the pickup
+  // puts them there and knocking them off moves them out. Cheaper than a
+  // search of `stackList` for every cone the magnet finds.
+  const GameObject* holder = coneStack.Get();
+  const engine::Transform* parent = cone.GetTransform().Parent();
+  return holder && parent == &holder->GetTransform();
+}
+
+void StackController::ShowMagnetEffect() {
+  engine::Engine& e = GetEngine();
+  if (!e.physics) return;
+  const float step = speed * e.clock.deltaTime;
+  const Vec3 holder = GetTransform().Position();
+  for (engine::Collider* shape : e.physics->OverlapSphere(holder, kMagnetReach)) {
+    GameObject& o = shape->GetGameObject();
+    engine::Transform& t = o.GetTransform();
+    const Vec3 p = t.Position();
+    const Vec3 target{holder.x, p.y, holder.z};
+    if (!o.CompareTag(Tags::kCone)) continue;
+    if (IsStacked(o)) continue;
+    if (p.z <= holder.z) continue;
+    t.SetPosition(engine::MoveTowards(p, target, step));
+  }
 }
 
 }  // namespace game

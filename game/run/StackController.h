@@ -87,6 +87,17 @@ class StackController : public engine::Component {
   void MoneyClaimAnimation();
   void CloseClaimPanel();
 
+  // Booster effects.
+  /// Outlines every stacked cone: new outlines start yellow, existing ones are
+  /// switched on and applied again so decorations added since are outlined.
+  void ShowShieldEffect();
+  /// Takes the outlines off the stacked cones and destroys them.
+  void HideShieldEffect();
+  /// Gives all stacked cones one new random outline colour every `timeToChange` s.
+  void ChangeShieldColor();
+  /// Pulls loose cones within reach ahead of the holder toward its line.
+  void ShowMagnetEffect();
+
   /// Result delay after the end point, from the money on the stack.
   static float ResultDelay(int amount);
   /// How far before the rainbow platform a stack of `count` cones stops.
@@ -100,6 +111,7 @@ class StackController : public engine::Component {
   void SetBodyKinematic(bool kinematic);
   void ShowStackMoney(int value);
   int ConeValue(engine::GameObject& cone) const;
+  bool IsStacked(const engine::GameObject& cone) const;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/components/Camera.h"
 #include "engine/render/components/MeshRenderer.h"
+#include "engine/render/components/Outline.h"
 #include "engine/render/components/ParticleBurst.h"
 #include "engine/render/components/RenderSettings.h"
 #include "engine/render/components/TextMesh.h"
@@ -44,6 +45,7 @@ void RegisterRenderComponentTypes() {
   RegisterType<TextMesh>();
   RegisterType<TrailRenderer>();
   RegisterType<ParticleBurst>();
+  RegisterType<Outline>();
 }
 
 }  // namespace engine

@@ -6,8 +6,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
+
+class Outline;
 
 class MeshRenderer : public Component {
   ENGINE_COMPONENT(MeshRenderer)
@@ -19,6 +22,8 @@ class MeshRenderer : public Component {
   Vec3 offset{};
   Vec3 meshScale{1, 1, 1};
   Vec3 meshRotation{};
+  /// The outline drawn around this mesh, if one was applied (see Outline).
+  Ref<Outline> outline;
 
   static void Reflect(TypeBuilder<MeshRenderer>& t) {
     t.FIELD(mesh).FIELD(color).FIELD(offset).FIELD(meshScale).FIELD(meshRotation);
