@@ -16,11 +16,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/render/components/TextMesh.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/GameTypes.h"
+#include "game/level/GameplayManager.h"
 #include "game/level/LevelManager.h"
+#include "game/level/ShopManager.h"
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/StackController.h"
 #include "game/screens/UIManager.h"
@@ -125,6 +128,22 @@ class GameWorld {
   game::StackController& Stack() { return *game::StackController::Instance.Get(); }
   game::LevelManager& Levels() { return *game::LevelManager::Instance.Get(); }
   game::UIManager& Ui() { return *game::UIManager::Instance.Get(); }
+  game::GameplayManager& Boosters() { return *game::GameplayManager::Instance.Get(); }
+  game::ShopManager& Shop() { return *game::ShopManager::Instance.Get(); }
+  /// The toasts shown since the last call (other device requests are dropped).
+  std::vector<std::string> Toasts() {
+    std::vector<std::string> out;
+    for (const engine::DeviceEvent& e : sim->Device().TakeEvents())
+      if (e.kind == "toast") out.push_back(e.text);
+    return out;
+  }
+  /// Clicks a UI button by path as the player would; false if it is not usable.
+  bool Click(const std::string& path);
+  /// Whether the object at `path` is active in the hierarchy.
+  bool Shown(const std::string& path) {
+    engine::GameObject* go = Find(path);
+    return go && go->ActiveInHierarchy();
+  }
   game::CameraFollowPlayer& Camera() { return *game::CameraFollowPlayer::Instance.Get(); }
   engine::GameObject* Find(const std::string& path) { return Engine().scenes.FindByPath(path); }
   float HolderZ() { return Stack().GetTransform().Position().z; }
@@ -139,5 +158,11 @@ class GameWorld {
     return mkdtemp(tmpl.data());
   }
 };
+
+inline bool GameWorld::Click(const std::string& path) {
+  engine::GameObject* go = Find(path);
+  auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
+  return button && button->Click();
+}
 
 }  // namespace testing_support

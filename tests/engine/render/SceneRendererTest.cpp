@@ -13,6 +13,7 @@
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/components/Camera.h"
 #include "engine/render/components/MeshRenderer.h"
+#include "engine/render/components/Outline.h"
 #include "engine/render/components/RenderSettings.h"
 #include "engine/render/components/TextMesh.h"
 
@@ -131,6 +132,42 @@ TEST_F(SceneRendererTest, DrawsOnlyLiveActiveRenderersWithTheirMeshShape) {
   EXPECT_EQ(f.meshes[0].mesh, meshes.Find("sphere"));
   EXPECT_EQ(f.meshes[1].mesh, meshes.Find("cone"));
   EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(SceneRendererTest, AnOutlineDrawsAroundTheRenderersItWasAppliedTo) {
+  MakeCamera();
+  GameObject* cone = Make("Cone", {0, 0, 5});
+  cone->AddComponent<MeshRenderer>()->mesh = "cone";
+  auto* outline = cone->AddComponent<Outline>();
+  outline->mode = Outline::Mode::OutlineVisible;
+  outline->color = {1, 0.92f, 0.016f, 1};
+  outline->width = 5;
+  MeshRenderer* later = MakeMesh("Cream", {0, 1, 5}, "cream", cone);
+  MakeMesh("Elsewhere", {2, 0, 5}, "cube");
+
+  auto outlined = [&] {
+    std::vector<OutlineStyle> styles;
+    for (const MeshDraw& d : Gather().meshes)
+      if (d.outline.enabled) styles.push_back(d.outline);
+    return styles;
+  };
+  // Attached: the renderers present then, not the one added since.
+  std::vector<OutlineStyle> styles = outlined();
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_TRUE(styles[0].visibleOnly);
+  EXPECT_EQ(styles[0].color, outline->color);
+  EXPECT_FLOAT_EQ(styles[0].widthPx, 5.f * kHeight / 1920.f);
+  EXPECT_EQ(later->outline.Get(), nullptr);
+
+  outline->ApplyToRenderers();
+  EXPECT_EQ(outlined().size(), 2u);
+  EXPECT_EQ(outline->Renderers().size(), 2u);
+  outline->SetEnabled(false);
+  EXPECT_TRUE(outlined().empty());
+  outline->SetEnabled(true);
+  outline->RemoveFromRenderers();
+  EXPECT_TRUE(outlined().empty());
+  EXPECT_TRUE(outline->Renderers().empty());
 }
 
 TEST_F(SceneRendererTest, LabelsOutOfViewAreLeftOutAndTheRestKeepTheirText) {
