@@ -126,19 +126,28 @@ void GameplayManager::CheckBoostersCount() {
   if (magnetCount == 0) SetActive(magnetButton.Get(), false);
 }
 
-void GameplayManager::UseShieldBooster() {
-  if (shieldCount == 0) {
-    if (!isShield && !RunUnderway()) {
-      boosterType = BoosterType::shield;
-      EnableGetBoosterPanel(BoosterType::shield);
+bool GameplayManager::ReadyToSpend(BoosterType type) {
+  const bool shield = type == BoosterType::shield;
+  const int count = shield ? shieldCount : magnetCount;
+  if (count == 0) {
+    // An empty stock offers one for a video, between runs only.
+    if (!(shield ? isShield : isMagnet) && !RunUnderway()) {
+      boosterType = type;
+      EnableGetBoosterPanel(type);
     }
-    return;
+    return false;
   }
-  if (shieldCount < 0) return;
+  if (count < 0) return false;
   if (!RunUnderway()) {
-    GetEngine().device->ShowToast("Please use shield once the game starts..!");
-    return;
+    GetEngine().device->ShowToast(shield ? "Please use shield once the game starts..!"
+                                         : "Please use magnet once the game starts..!");
+    return false;
   }
+  return true;
+}
+
+void GameplayManager::UseShieldBooster() {
+  if (!ReadyToSpend(BoosterType::shield)) return;
   SetObstacleCollider(false);
   SetActive(shieldSprite.Get(), true);
   SetUsable(shieldButton.Get(), false);
@@ -151,18 +160,7 @@ void GameplayManager::UseShieldBooster() {
 }
 
 void GameplayManager::UseMagnetBooster() {
-  if (magnetCount == 0) {
-    if (!isMagnet && !RunUnderway()) {
-      boosterType = BoosterType::magnet;
-      EnableGetBoosterPanel(BoosterType::magnet);
-    }
-    return;
-  }
-  if (magnetCount < 0) return;
-  if (!RunUnderway()) {
-    GetEngine().device->ShowToast("Please use magnet once the game starts..!");
-    return;
-  }
+  if (!ReadyToSpend(BoosterType::magnet)) return;
   SetActive(magnetSprite.Get(), true);
   SetUsable(magnetButton.Get(), false);
   isMagnet = true;

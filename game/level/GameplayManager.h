@@ -88,6 +88,9 @@ class GameplayManager : public engine::Component {
 
  private:
   bool RunUnderway() const;
+  /// Whether a booster can be spent now; if not, does what its button does
+  /// instead (the get-booster panel for an empty stock, a toast before a run).
+  bool ReadyToSpend(BoosterType type);
   /// Spends one from a stored stock, flushed; returns the value written.
   int SpendOne(const char* key);
   /// Adds to a stored stock, flushed; returns the value written.
