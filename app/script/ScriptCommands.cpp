@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/runtime/Runtime.h"
+#include "engine/sdk/ScriptedRewardedAds.h"
 #include "engine/ui/Button.h"
 
 namespace game {
@@ -62,6 +63,9 @@ std::string ScriptCommands::Apply(const std::string& line, ScriptStep& step) {
   } else if (cmd == "network") {
     if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return "network needs on or off";
     if (network) network(w[1] == "on");
+  } else if (cmd == "ads") {
+    if (w.size() != 2) return "ads needs load-ok, load-fail, watch or close-early";
+    return Ads(w[1]);
   } else if (cmd == "dump") {
     step.dump = true;
     for (size_t i = 1; i < w.size(); ++i) step.dumpWhat += (i > 1 ? " " : "") + w[i];
@@ -78,6 +82,23 @@ std::string ScriptCommands::Click(const std::string& path) {
   if (!button) return path + " has no Button";
   button->Click();
   return {};
+}
+
+std::string ScriptCommands::Ads(const std::string& what) {
+  auto* ads = dynamic_cast<engine::ScriptedRewardedAds*>(runtime.ads.get());
+  if (!ads) return "ads lines drive the scripted ad network of headless runs only";
+  struct Step {
+    const char* name;
+    bool (engine::ScriptedRewardedAds::*apply)();
+    const char* needs;
+  };
+  static const Step kSteps[] = {{"load-ok", &engine::ScriptedRewardedAds::LoadOk, "loading"},
+                                {"load-fail", &engine::ScriptedRewardedAds::LoadFail, "loading"},
+                                {"watch", &engine::ScriptedRewardedAds::Watch, "showing"},
+                                {"close-early", &engine::ScriptedRewardedAds::CloseEarly, "showing"}};
+  for (const Step& s : kSteps)
+    if (what == s.name) return (ads->*s.apply)() ? std::string() : std::string("ads ") + s.name + ": no ad is " + s.needs;
+  return "ads needs load-ok, load-fail, watch or close-early";
 }
 
 std::string ScriptCommands::Call(const std::string& target, const std::vector<std::string>& args) {

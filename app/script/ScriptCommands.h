@@ -2,9 +2,10 @@
 // One line of a driver script applied to a running game:
 //   frames N | seconds S | press X Y | move X Y | release | tap X Y | back
 //   click /Path/To/Button | call Component.Method [args] | network on|off
-//   dump [what]
+//   ads load-ok|load-fail|watch|close-early | dump [what]
 // Input lines queue events (screen pixels, origin bottom-left); click, call and
-// network act at once; frames, seconds and dump are handed back to the caller,
+// network act at once; ads says what the scripted ad network does next (its
+// notifications reach the game in the next frame); frames, seconds and dump are handed back to the caller,
 // which runs frames its own way (headless steps, or a window's frame loop).
 // Blank lines and lines starting with # do nothing.
 
@@ -37,6 +38,7 @@ class ScriptCommands {
  private:
   std::string Click(const std::string& path);
   std::string Call(const std::string& target, const std::vector<std::string>& args);
+  std::string Ads(const std::string& what);
 
   engine::Runtime& runtime;
   NetworkSwitch network;

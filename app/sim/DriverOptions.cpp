@@ -56,6 +56,10 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
         return "--workload needs M K L (cones, machines, track length)";
       i += 3;
       workload = true;
+    } else if (a == "--ad-unit" || a == "--test-ad-unit") {
+      const char* v = next("ID");
+      if (!v || !*v) return a + " needs an ad unit id";
+      (a == "--ad-unit" ? adUnit : testAdUnit) = v;
     } else if (a == "--autoplay") {
       autoplay = true;
     } else if (a == "--level") {

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of sundae-sim.
-//   sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N] SCRIPT
+//   sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N]
+//              [--ad-unit ID] [--test-ad-unit ID] SCRIPT
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
 
@@ -24,6 +25,7 @@ struct DriverOptions {
   bool autoplay = false;
   int level = 1;
   std::optional<unsigned> seed;
+  std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

@@ -12,18 +12,22 @@
 #include "engine/core/Random.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "game/GameTypes.h"
+#include "game/services/AdsManager.h"
 
 int main(int argc, char** argv) {
   game::DriverOptions options;
   options.contentRoot = SUNDAE_CONTENT_DIR;
   if (auto error = options.Parse(argc, argv)) {
     std::cerr << "sundae-sim: " << *error << "\n"
-              << "usage: sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N] SCRIPT\n"
+              << "usage: sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N]\n"
+              << "                  [--ad-unit ID] [--test-ad-unit ID] SCRIPT\n"
               << "       sundae-sim --workload M K L\n"
               << "       sundae-sim --autoplay --level N\n";
     return 2;
   }
   game::RegisterGameTypes();
+  if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;
+  if (!options.testAdUnit.empty()) game::AdsManager::sampleAdUnitId = options.testAdUnit;
 
   if (options.workload) return game::Workload(options).Run(std::cout) ? 0 : 1;
 

@@ -1,6 +1,7 @@
 #include "app/sundae/AppOptions.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/content/ContentLibrary.h"
@@ -14,6 +15,11 @@ bool ToInt(const char* s, int& out) {
   if (!s[0] || *end) return false;
   out = static_cast<int>(v);
   return true;
+}
+bool ToDouble(const char* s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s, &end);
+  return s[0] && !*end && std::isfinite(out);
 }
 }  // namespace
 
@@ -56,6 +62,19 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
       int s = 0;
       if (!takes() || !ToInt(v, s)) return "--seed needs a number";
       seed = static_cast<unsigned>(s);
+    } else if (a == "--ad-unit" || a == "--test-ad-unit") {
+      if (!takes() || !*v) return a + " needs an ad unit id";
+      (a == "--ad-unit" ? adUnit : testAdUnit) = v;
+    } else if (a == "--ad-load-seconds") {
+      if (!takes() || !ToDouble(v, ads.loadSeconds) || ads.loadSeconds < 0 || ads.loadSeconds > 60)
+        return "--ad-load-seconds needs seconds from 0 to 60";
+    } else if (a == "--ad-fail-rate") {
+      if (!takes() || !ToDouble(v, ads.failRate) || ads.failRate < 0 || ads.failRate > 1)
+        return "--ad-fail-rate needs a share from 0 to 1";
+    } else if (a == "--ad-seconds") {
+      double secs = 0;
+      if (!takes() || !ToDouble(v, secs) || secs < 0 || secs > 120) return "--ad-seconds needs seconds from 0 to 120";
+      ads.watchSeconds = static_cast<float>(secs);
     } else {
       return "unknown option " + a;
     }
@@ -79,7 +98,12 @@ const char* AppOptions::Usage() {
          "  --network on|off       network reachability (default on)\n"
          "  --script FILE          feed a driver script's input (frames, press, move, ...)\n"
          "  --seed N               seed the game's random numbers\n"
-         "  --screenshot FILE      write a PNG after --frames N frames (default 1) and quit\n";
+         "  --screenshot FILE      write a PNG after --frames N frames (default 1) and quit\n"
+         "  --ad-unit ID           the game's rewarded-video ad unit\n"
+         "  --test-ad-unit ID      the ad network's sample unit, used while test ads are on\n"
+         "  --ad-load-seconds S    how long an ad takes to load (default 1)\n"
+         "  --ad-fail-rate R       share of ad loads that fail, 0 to 1 (default 0)\n"
+         "  --ad-seconds S         how long an ad runs before its reward (default 5)\n";
 }
 
 }  // namespace game

@@ -2,11 +2,15 @@
 // Command line of sundae, the game in a window.
 //   sundae [--content DIR]... [--content-root DIR] [--data-dir DIR] [--screen WxH]
 //          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
+//          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
+//          [--ad-seconds S]
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/sdk/LocalRewardedAds.h"
 
 namespace game {
 
@@ -21,6 +25,8 @@ struct AppOptions {
   std::filesystem::path screenshot;  // PNG written after `frames` frames; empty: play
   int frames = 1;
   std::optional<unsigned> seed;
+  engine::LocalAdSettings ads;  // the local ad network's behaviour
+  std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

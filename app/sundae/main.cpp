@@ -18,9 +18,11 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/sdk/LocalAnalytics.h"
+#include "engine/sdk/LocalRewardedAds.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
 #include "game/Settings.h"
+#include "game/services/AdsManager.h"
 
 namespace {
 
@@ -54,6 +56,11 @@ int Run(const game::AppOptions& options) {
   engine::Runtime runtime({options.ContentRoots(), dataDir, platform.Width(), platform.Height()},
                           {std::move(device), std::move(audio), std::move(analytics)});
   if (options.seed) runtime.engine.random.Seed(*options.seed);
+  engine::LocalAdSettings ads = options.ads;
+  if (options.seed) ads.seed = *options.seed;
+  runtime.SetRewardedAds(std::make_unique<engine::LocalRewardedAds>(runtime.engine, runtime.notifications, ads));
+  if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;
+  if (!options.testAdUnit.empty()) game::AdsManager::sampleAdUnitId = options.testAdUnit;
   const auto errors = runtime.ValidateContent();
   if (!errors.empty()) {
     std::cerr << "sundae: content has " << errors.size() << " error(s); not starting\n";

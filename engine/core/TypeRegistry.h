@@ -180,6 +180,13 @@ class TypeBuilder {
         (static_cast<T&>(c).*member).text = std::get<std::string>(v);
       };
       f.get = [member](Component& c) -> FieldValue { return (static_cast<T&>(c).*member).text; };
+    } else if constexpr (std::is_enum_v<D>) {
+      // Enumerations read and write as their integer values.
+      f.kind = FieldKind::Int;
+      f.set = [member](Component& c, const FieldValue& v) {
+        static_cast<T&>(c).*member = static_cast<D>(std::get<int>(v));
+      };
+      f.get = [member](Component& c) -> FieldValue { return static_cast<int>(static_cast<T&>(c).*member); };
     } else if constexpr (std::is_same_v<D, Color>) {
       f.kind = FieldKind::Color;
     } else if constexpr (std::is_same_v<D, TemplateRef>) {
@@ -227,7 +234,7 @@ class TypeBuilder {
       static_assert(sizeof(D) == 0, "unsupported field type");
     }
     if constexpr (!detail::IsRef<D>::value && !detail::IsRefList<D>::value && !std::is_same_v<D, Vec2> &&
-                  !std::is_same_v<D, JsonText>) {
+                  !std::is_same_v<D, JsonText> && !std::is_enum_v<D>) {
       f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = std::get<D>(v); };
       f.get = [member](Component& c) -> FieldValue { return static_cast<T&>(c).*member; };
     }

@@ -41,7 +41,7 @@ void ClaimMoney::ClaimMoneyRewardVideo() {
 }
 
 void ClaimMoney::ShowClaimRewardAd() {
-  if (AdsManager* ads = AdsManager::Instance.Get()) ads->UserChoseToWatchAd("CLAIMCOINS");
+  if (AdsManager* ads = AdsManager::instance.Get()) ads->UserChoseToWatchAd("CLAIMCOINS");
 }
 
 void ClaimMoney::ClaimMultiplyRewarded() {

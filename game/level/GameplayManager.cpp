@@ -60,7 +60,7 @@ void SwitchAll(GameObject& go, bool on) {
 }  // namespace
 
 void GameplayManager::Reflect(engine::TypeBuilder<GameplayManager>& t) {
-  t.FIELD(shieldCount).FIELD(magnetCount).FIELD(isShield).FIELD(isMagnet).FIELD(magnetFx)
+  t.FIELD(shieldCount).FIELD(magnetCount).FIELD(isShield).FIELD(isMagnet).FIELD(boosterType).FIELD(magnetFx)
       .FIELD(shieldButton).FIELD(magnetButton).FIELD(shopButton).FIELD(shieldCountText)
       .FIELD(magnetCountText).FIELD(shieldSprite).FIELD(magnetSprite).FIELD(shieldTimeBar)
       .FIELD(magnetTimeBar).FIELD(getBoosterPanel).FIELD(shieldImage).FIELD(magnetImage)
@@ -241,7 +241,7 @@ void GameplayManager::CloseGetBoosterPanel() {
 }
 
 void GameplayManager::ShowBoosterRewardVideo() {
-  if (AdsManager* ads = AdsManager::Instance.Get())
+  if (AdsManager* ads = AdsManager::instance.Get())
     ads->UserChoseToWatchAd(boosterType == BoosterType::magnet ? "MAGNET" : "SHIELD");
 }
 

@@ -98,7 +98,7 @@ void ShopManager::UpdateTotalAmout(int amount) {
 }
 
 void ShopManager::ShopWatchVideo() {
-  if (AdsManager* ads = AdsManager::Instance.Get()) ads->UserChoseToWatchAd("COINS_100");
+  if (AdsManager* ads = AdsManager::instance.Get()) ads->UserChoseToWatchAd("COINS_100");
 }
 
 }  // namespace game

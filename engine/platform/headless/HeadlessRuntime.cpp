@@ -4,6 +4,7 @@
 #include "engine/audio/HeadlessAudio.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/sdk/RecordingAnalytics.h"
+#include "engine/sdk/ScriptedRewardedAds.h"
 
 namespace engine {
 
@@ -25,7 +26,11 @@ RuntimeBackends HeadlessRuntime::MakeBackends(const HeadlessConfig& config, Head
 
 HeadlessRuntime::HeadlessRuntime(const HeadlessConfig& config)
     : runtime({config.contentRoots, config.dataDir, config.screenWidth, config.screenHeight},
-              MakeBackends(config, device, audio, analytics)) {}
+              MakeBackends(config, device, audio, analytics)) {
+  auto network = std::make_unique<ScriptedRewardedAds>(runtime.notifications);
+  ads = network.get();
+  runtime.SetRewardedAds(std::move(network));
+}
 
 void HeadlessRuntime::Frames(int count) {
   for (int i = 0; i < count; ++i) runtime.engine.Frame(kFrameTime);
@@ -33,7 +38,7 @@ void HeadlessRuntime::Frames(int count) {
 
 nlohmann::json HeadlessRuntime::TakeEventsJson() {
   nlohmann::json out = {{"device", nlohmann::json::array()}, {"audio", nlohmann::json::array()},
-                        {"analytics", nlohmann::json::array()}};
+                        {"analytics", nlohmann::json::array()}, {"ads", nlohmann::json::array()}};
   for (const DeviceEvent& e : device->TakeEvents()) {
     nlohmann::json j = {{"kind", e.kind}};
     if (!e.text.empty()) j["text"] = e.text;
@@ -42,6 +47,7 @@ nlohmann::json HeadlessRuntime::TakeEventsJson() {
   }
   for (const AudioEvent& e : audio->TakeEvents()) out["audio"].push_back(nlohmann::json::parse(e.ToJson()));
   for (const AnalyticsEvent& e : analytics->TakeEvents()) out["analytics"].push_back({{"event", e.name}, {"params", e.params}});
+  for (const std::string& e : ads->TakeEvents()) out["ads"].push_back(e);
   return out;
 }
 

@@ -16,6 +16,7 @@ namespace engine {
 class HeadlessAudio;
 class HeadlessDevice;
 class RecordingAnalytics;
+class ScriptedRewardedAds;
 
 struct HeadlessConfig {
   std::vector<std::filesystem::path> contentRoots;
@@ -43,9 +44,11 @@ class HeadlessRuntime {
   HeadlessDevice& Device() { return *device; }
   HeadlessAudio& Audio() { return *audio; }
   RecordingAnalytics& Analytics() { return *analytics; }
+  /// The ad network, driven by the caller (`ads load-ok` and the like).
+  ScriptedRewardedAds& Ads() { return *ads; }
 
   /// The platform requests recorded since the last call, as JSON
-  /// {"device": [...], "audio": [...], "analytics": [...]}, and clears them.
+  /// {"device": [...], "audio": [...], "analytics": [...], "ads": [...]}, and clears them.
   nlohmann::json TakeEventsJson();
 
  private:
@@ -55,6 +58,7 @@ class HeadlessRuntime {
   HeadlessAudio* audio = nullptr;
   RecordingAnalytics* analytics = nullptr;
   Runtime runtime;
+  ScriptedRewardedAds* ads = nullptr;
 };
 
 }  // namespace engine

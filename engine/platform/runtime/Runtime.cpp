@@ -14,6 +14,7 @@
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/components/EffectsSystem.h"
 #include "engine/sdk/Analytics.h"
+#include "engine/sdk/RewardedAds.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
 
@@ -91,6 +92,8 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   // Systems run in the order added: input first, then UI (button presses),
   // physics in fixed steps, then the animation phase.
   engine.AddSystem(inputPhase);
+  engine.AddSystem(notificationPhase);
+  engine.Provide<MainThreadQueue>(&notifications);
   ui = std::make_unique<UiSystem>(engine, input);
   physics = std::make_unique<PhysicsWorld>(engine);
   tweens = std::make_unique<TweenSystem>(engine);
@@ -101,12 +104,21 @@ Runtime::~Runtime() {
   // Objects go first, with their OnDisable/OnDestroy, while the systems they
   // talk to still exist; a normal shutdown then flushes the saved state.
   engine.scenes.UnloadAll();
+  // The network goes after the objects that hold its ads, before the queue.
+  engine.Provide<RewardedAds>(nullptr);
+  ads.reset();
   effects.reset();
   tweens.reset();
   physics.reset();
   ui.reset();
+  engine.RemoveSystem(notificationPhase);
   engine.RemoveSystem(inputPhase);
   if (prefs) prefs->Flush();
+}
+
+void Runtime::SetRewardedAds(std::unique_ptr<RewardedAds> network) {
+  ads = std::move(network);
+  engine.Provide<RewardedAds>(ads.get());
 }
 
 std::vector<std::string> Runtime::ValidateContent() { return content->Validate(); }

@@ -11,6 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/FrameSystem.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/input/InputState.h"
 
 namespace engine {
@@ -24,6 +25,7 @@ class EffectsSystem;
 class MeshLibrary;
 class PhysicsWorld;
 class PrefStore;
+class RewardedAds;
 class TweenSystem;
 class UiSystem;
 
@@ -60,6 +62,8 @@ class Runtime {
   std::vector<std::string> ValidateContent();
   /// Loads scene `number` now, as a scene load at the end of a frame would.
   bool LoadScene(int number);
+  /// Plugs in the rewarded-ad network (found through Engine::Find<RewardedAds>).
+  void SetRewardedAds(std::unique_ptr<RewardedAds> network);
 
   Engine engine;
   InputState input;
@@ -77,6 +81,20 @@ class Runtime {
     InputState& input;
   };
   InputPhase inputPhase{input};
+  /// Hands the notifications other threads queued to the game, right after input.
+  struct NotificationPhase : FrameSystem {
+    explicit NotificationPhase(MainThreadQueue& q) : queue(q) {}
+    void ApplyInput() override { queue.Drain(); }
+    MainThreadQueue& queue;
+  };
+
+ public:
+  /// Work that SDK threads hand to the main loop.
+  MainThreadQueue notifications;
+  std::unique_ptr<RewardedAds> ads;
+
+ private:
+  NotificationPhase notificationPhase{notifications};
 
  public:
   std::unique_ptr<UiSystem> ui;
