@@ -12,6 +12,10 @@
 #include "game/screens/SoundManager.h"
 #include "game/screens/UIManager.h"
 #include "game/services/AdsManager.h"
+#include "game/services/AdsStartup.h"
+#include "game/services/AnalyticsInitialize.h"
+#include "game/services/GameStartup.h"
+#include "game/services/SocialAnalytics.h"
 
 namespace game {
 
@@ -28,6 +32,10 @@ void RegisterGameTypes() {
   RegisterType<UIManager>();
   RegisterType<SoundManager>();
   RegisterType<AdsManager>();
+  RegisterType<GameStartup>();
+  RegisterType<AdsStartup>();
+  RegisterType<AnalyticsInitialize>();
+  RegisterType<SocialAnalytics>();
 }
 
 }  // namespace game

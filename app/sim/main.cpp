@@ -13,6 +13,7 @@
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "game/GameTypes.h"
 #include "game/services/AdsManager.h"
+#include "game/services/GameStartup.h"
 
 int main(int argc, char** argv) {
   game::DriverOptions options;
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   game::RegisterGameTypes();
+  // Scripts are read with the game's diagnostics, so the start-up keeps them on.
+  game::GameStartup::switchLogOff = false;
   if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;
   if (!options.testAdUnit.empty()) game::AdsManager::sampleAdUnitId = options.testAdUnit;
 

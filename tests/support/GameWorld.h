@@ -27,6 +27,7 @@
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/StackController.h"
 #include "game/screens/UIManager.h"
+#include "game/services/GameStartup.h"
 
 namespace testing_support {
 
@@ -65,7 +66,12 @@ class LevelBuilder {
 
 class GameWorld {
  public:
-  GameWorld() : overlay(MakeTempDir()) { game::RegisterGameTypes(); }
+  GameWorld() : overlay(MakeTempDir()) {
+    game::RegisterGameTypes();
+    // The log switch is process-wide: a home scene built by one test must not
+    // silence the next. Start-up tests turn it on for themselves.
+    game::GameStartup::switchLogOff = false;
+  }
   ~GameWorld() {
     sim.reset();
     std::error_code ec;

@@ -14,6 +14,7 @@
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/components/EffectsSystem.h"
 #include "engine/sdk/Analytics.h"
+#include "engine/sdk/LocalServices.h"
 #include "engine/sdk/RewardedAds.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -94,6 +95,10 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   engine.AddSystem(inputPhase);
   engine.AddSystem(notificationPhase);
   engine.Provide<MainThreadQueue>(&notifications);
+  messaging = std::make_unique<LocalMessaging>(notifications);
+  social = std::make_unique<LocalSocial>(notifications);
+  engine.Provide<Messaging>(messaging.get());
+  engine.Provide<Social>(social.get());
   ui = std::make_unique<UiSystem>(engine, input);
   physics = std::make_unique<PhysicsWorld>(engine);
   tweens = std::make_unique<TweenSystem>(engine);
@@ -107,6 +112,10 @@ Runtime::~Runtime() {
   // The network goes after the objects that hold its ads, before the queue.
   engine.Provide<RewardedAds>(nullptr);
   ads.reset();
+  engine.Provide<Messaging>(nullptr);
+  engine.Provide<Social>(nullptr);
+  messaging.reset();
+  social.reset();
   effects.reset();
   tweens.reset();
   physics.reset();

@@ -25,6 +25,8 @@ class EffectsSystem;
 class MeshLibrary;
 class PhysicsWorld;
 class PrefStore;
+class LocalMessaging;
+class LocalSocial;
 class RewardedAds;
 class TweenSystem;
 class UiSystem;
@@ -92,6 +94,9 @@ class Runtime {
   /// Work that SDK threads hand to the main loop.
   MainThreadQueue notifications;
   std::unique_ptr<RewardedAds> ads;
+  // Messaging and social reach no service in any build (see LocalServices.h).
+  std::unique_ptr<LocalMessaging> messaging;
+  std::unique_ptr<LocalSocial> social;
 
  private:
   NotificationPhase notificationPhase{notifications};
