@@ -9,6 +9,10 @@
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/CollisionDetection.h"
 #include "game/run/StackController.h"
+#include "game/screens/FPSUICounter.h"
+#include "game/screens/HomeManager.h"
+#include "game/screens/LoadingCircle.h"
+#include "game/screens/LoadingRotate.h"
 #include "game/screens/SoundManager.h"
 #include "game/screens/UIManager.h"
 #include "game/services/AdsManager.h"
@@ -31,6 +35,10 @@ void RegisterGameTypes() {
   RegisterType<ShopManager>();
   RegisterType<UIManager>();
   RegisterType<SoundManager>();
+  RegisterType<HomeManager>();
+  RegisterType<LoadingCircle>();
+  RegisterType<LoadingRotate>();
+  RegisterType<FPSUICounter>();
   RegisterType<AdsManager>();
   RegisterType<GameStartup>();
   RegisterType<AdsStartup>();

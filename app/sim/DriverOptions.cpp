@@ -44,7 +44,11 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
         return "--screen needs WxH, e.g. 1080x1920";
     } else if (a == "--scene") {
       const char* v = next("N");
-      if (!v || !ToInt(v, scene)) return "--scene needs a number";
+      if (!v || !ToInt(v, scene) || scene < 0) return "--scene needs a scene number (0 home, 1 game)";
+    } else if (a == "--package-name") {
+      const char* v = next("ID");
+      if (!v || !*v) return "--package-name needs a store package identifier";
+      packageName = v;
     } else if (a == "--seed") {
       const char* v = next("N");
       int s = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Command line of sundae-sim.
 //   sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N]
-//              [--ad-unit ID] [--test-ad-unit ID] SCRIPT
+//              [--ad-unit ID] [--test-ad-unit ID] [--package-name ID] SCRIPT
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
 
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "game/Settings.h"
 
 namespace game {
 
@@ -18,7 +20,7 @@ struct DriverOptions {
   std::filesystem::path dataDir;                 // empty: saved state in memory
   int screenWidth = 1080;
   int screenHeight = 1920;
-  int scene = 1;
+  int scene = 0;  // 0 the home screen, 1 straight into the game
   std::filesystem::path script;
   bool workload = false;
   int workloadM = 0, workloadK = 0, workloadL = 0;
@@ -26,6 +28,7 @@ struct DriverOptions {
   int level = 1;
   std::optional<unsigned> seed;
   std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
+  std::string packageName = Settings::kPackageName;
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

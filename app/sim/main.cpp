@@ -14,6 +14,8 @@
 #include "game/GameTypes.h"
 #include "game/services/AdsManager.h"
 #include "game/services/GameStartup.h"
+#include "game/screens/HomeManager.h"
+#include "game/screens/UIManager.h"
 
 int main(int argc, char** argv) {
   game::DriverOptions options;
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
   if (auto error = options.Parse(argc, argv)) {
     std::cerr << "sundae-sim: " << *error << "\n"
               << "usage: sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N]\n"
-              << "                  [--ad-unit ID] [--test-ad-unit ID] SCRIPT\n"
+              << "                  [--ad-unit ID] [--test-ad-unit ID] [--package-name ID] SCRIPT\n"
               << "       sundae-sim --workload M K L\n"
               << "       sundae-sim --autoplay --level N\n";
     return 2;
@@ -49,7 +51,11 @@ int main(int argc, char** argv) {
     std::cerr << "sundae-sim: cannot read " << options.script << "\n";
     return 2;
   }
-  if (!sim.GetRuntime().LoadScene(options.scene)) return 1;
+  game::UIManager::PackageName = options.packageName;
+  if (!game::HomeManager::StartInScene(sim.GetEngine(), options.scene)) {
+    std::cerr << "sundae-sim: scene " << options.scene << " did not load (see the error above)\n";
+    return 1;
+  }
   game::ScenarioRunner runner(sim, std::cout);
   return runner.Run(script, options.script.string()) ? 0 : 1;
 }

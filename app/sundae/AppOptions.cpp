@@ -75,6 +75,13 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
       double secs = 0;
       if (!takes() || !ToDouble(v, secs) || secs < 0 || secs > 120) return "--ad-seconds needs seconds from 0 to 120";
       ads.watchSeconds = static_cast<float>(secs);
+    } else if (a == "--scene") {
+      if (!takes() || !ToInt(v, scene) || scene < 0) return "--scene needs a scene number (0 home, 1 game)";
+    } else if (a == "--show-fps") {
+      showFps = true;
+    } else if (a == "--package-name") {
+      if (!takes() || !*v) return "--package-name needs a store package identifier";
+      packageName = v;
     } else {
       return "unknown option " + a;
     }
@@ -103,7 +110,10 @@ const char* AppOptions::Usage() {
          "  --test-ad-unit ID      the ad network's sample unit, used while test ads are on\n"
          "  --ad-load-seconds S    how long an ad takes to load (default 1)\n"
          "  --ad-fail-rate R       share of ad loads that fail, 0 to 1 (default 0)\n"
-         "  --ad-seconds S         how long an ad runs before its reward (default 5)\n";
+         "  --ad-seconds S         how long an ad runs before its reward (default 5)\n"
+         "  --scene N              start in scene N: 0 the home screen (default), 1 the game\n"
+         "  --show-fps             show the frame rate from the start\n"
+         "  --package-name ID      the store package identifier the rate link opens\n";
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 //          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
 //          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
 //          [--ad-seconds S]
+//          [--scene N] [--show-fps] [--package-name ID]
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/sdk/LocalRewardedAds.h"
+#include "game/Settings.h"
 
 namespace game {
 
@@ -27,6 +29,9 @@ struct AppOptions {
   std::optional<unsigned> seed;
   engine::LocalAdSettings ads;  // the local ad network's behaviour
   std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
+  int scene = 0;                  // 0 the home screen, 1 straight into the game
+  bool showFps = false;           // the frame-rate text from the start
+  std::string packageName = Settings::kPackageName;
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

@@ -1,5 +1,5 @@
 // sundae: Sundae Rush in a window. Opens the window and the sound device,
-// checks the content, loads the game scene and runs the frame loop until the
+// checks the content, opens the home screen (or the scene asked for) and runs the frame loop until the
 // window closes — or, with --screenshot, for a fixed number of frames of
 // 1/60 s, writing the last one as a PNG.
 
@@ -23,10 +23,11 @@
 #include "game/GameTypes.h"
 #include "game/Settings.h"
 #include "game/services/AdsManager.h"
+#include "game/screens/HomeManager.h"
+#include "game/screens/UIManager.h"
 
 namespace {
 
-constexpr int kGameScene = 1;
 constexpr float kScreenshotFrameTime = 1.f / 60.f;
 
 int Run(const game::AppOptions& options) {
@@ -45,7 +46,7 @@ int Run(const game::AppOptions& options) {
   if (!renderer.Init(engine::Runtime::Meshes())) return 1;
 
   auto device = std::make_unique<engine::SdlDevice>(
-      engine::SdlDeviceOptions{game::Settings::kPackageName, options.dataDir, options.network});
+      engine::SdlDeviceOptions{options.packageName, options.dataDir, options.network});
   device->SetWindow(platform.Window().Handle());
   engine::SdlDevice& sdlDevice = *device;
   auto audio = std::make_unique<engine::SdlMixerAudio>(engine::Runtime::Clips());
@@ -78,8 +79,10 @@ int Run(const game::AppOptions& options) {
   game::ScriptPlayer script(runtime, [&sdlDevice](bool on) { sdlDevice.SetNetwork(on); });
   if (!options.script.empty() && !script.Load(options.script)) return 2;
 
-  if (!runtime.LoadScene(kGameScene)) {
-    std::cerr << "sundae: the game scene did not load\n";
+  game::UIManager::PackageName = options.packageName;
+  game::UIManager::showFrameRate = options.showFps;
+  if (!game::HomeManager::StartInScene(runtime.engine, options.scene)) {
+    std::cerr << "sundae: scene " << options.scene << " did not load (see the error above)\n";
     return 1;
   }
 

@@ -14,6 +14,7 @@
 #include "game/level/PrefKeys.h"
 #include "game/run/StackController.h"
 #include "game/run/Tags.h"
+#include "game/screens/HomeManager.h"
 #include "game/screens/UIManager.h"
 #include "game/services/AdsManager.h"
 
@@ -23,6 +24,8 @@ using engine::GameObject;
 
 namespace {
 constexpr int kTargetFrameRate = 60;
+constexpr int kHomeScene = 0;
+constexpr float kPlayPulseDelay = 3.f;  // the Play button pulses again this long after a return
 constexpr float kMarkRaised = 0.25f;   // the magnet mark above the shield mark
 constexpr float kMarkLowered = -0.4f;  // the magnet mark alone
 constexpr float kMagnetFxAhead = 3.f;  // the magnet effect sits this far ahead of the holder
@@ -76,7 +79,7 @@ void GameplayManager::Reflect(engine::TypeBuilder<GameplayManager>& t) {
 
 void GameplayManager::Awake() {
   GetEngine().clock.targetFrameRate = kTargetFrameRate;
-  // The home screen's canvas is hidden here once the home screen exists.
+  if (HomeManager* home = HomeManager::Instance.Get()) home->DisableHomeUICanvas();
 }
 
 void GameplayManager::Start() {
@@ -264,9 +267,15 @@ void GameplayManager::IncreaseMagnetCount(int count) {
 // --- Leaving and restarting ------------------------------------------------------
 
 void GameplayManager::ExitGameplay() {
-  // Closing the exit panel and the home screen's welcome back come with the
-  // home screen; loading it is what leaves the run.
-  GetEngine().scenes.LoadScene(0);
+  if (UIManager* ui = UIManager::Instance.Get()) ui->CloseExitPanel();
+  GetEngine().scenes.LoadScene(kHomeScene);
+  if (HomeManager* home = HomeManager::Instance.Get()) {
+    home->isHomeScene = true;
+    home->EnableHomeUICanvas();
+    home->FadeInBgMusic();
+    // The home object outlives this scene, so the call is its own.
+    home->Invoke(&HomeManager::AnimatePlayButton, kPlayPulseDelay);
+  }
 }
 
 void GameplayManager::RestartLevel() {

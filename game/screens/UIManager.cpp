@@ -8,7 +8,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/Settings.h"
+#include "engine/input/InputState.h"
+#include "game/level/GameplayManager.h"
 #include "game/level/PrefKeys.h"
+#include "game/level/ShopManager.h"
 #include "game/run/StackController.h"
 #include "game/screens/SoundManager.h"
 
@@ -29,16 +32,91 @@ constexpr const char* kStoreLink = "market://details?id=";
 void SetActive(const engine::Ref<GameObject>& go, bool on) {
   if (go) go->SetActive(on);
 }
+
+bool Showing(const engine::Ref<GameObject>& go) { return go && go->ActiveInHierarchy(); }
+
+void PlayClick() {
+  if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayButtonClick();
+}
 }  // namespace
 
 void UIManager::Reflect(engine::TypeBuilder<UIManager>& t) {
   t.FIELD(exitPanel).FIELD(settingPanel).FIELD(rateUsPanel).FIELD(acievementPanel).FIELD(replayButton)
       .FIELD(rateUsPopup).FIELD(claimPanel).FIELD(getAmountBtn).FIELD(claimVideoBtn).FIELD(restartBtn)
-      .FIELD(textFade).FIELD(isExit).FIELD(isSetting).FIELD(isRateUs).FIELD(isPopup);
+      .FIELD(frameRateText).FIELD(frameRateOn).FIELD(textFade).FIELD(isExit).FIELD(isSetting).FIELD(isRateUs).FIELD(isPopup);
   t.Instance(&Instance);
+  t.METHOD(ShowExitPanel).METHOD(CloseExitPanel).METHOD(ShowSettingPanel).METHOD(CloseSettingPanel)
+      .METHOD(ToggleFrameRate);
   t.METHOD(ShowRateUsPanel).METHOD(CloseRateUsPanel).METHOD(RateUsClick).METHOD(ShowAchievementPanel)
       .METHOD(ShowReplayButton).METHOD(HideAchievementPanel).METHOD(ShowClaimPanel)
       .METHOD(ShowGetAmountBtn).METHOD(FadeVideoClaimBtn).METHOD(CloseClaimPanel);
+}
+
+void UIManager::Awake() {
+  Instance = this;
+  SetActive(frameRateText, showFrameRate);
+  SetActive(frameRateOn, showFrameRate);
+}
+
+// --- The back key ----------------------------------------------------------------
+
+void UIManager::Update() {
+  engine::InputState* input = GetEngine().input;
+  if (!input || !input->BackPressed()) return;
+  ShopManager* shop = ShopManager::Instance.Get();
+  GameplayManager* boosters = GameplayManager::Instance.Get();
+  if (isExit) {
+    CloseExitPanel();
+  } else if (isSetting) {
+    CloseSettingPanel();
+  } else if (isRateUs) {
+    CloseRateUsPanel();
+  } else if (shop && Showing(shop->shopPanel)) {
+    shop->CloseShopPanel();
+  } else if (boosters && Showing(boosters->getBoosterPanel)) {
+    boosters->CloseGetBoosterPanel();
+  } else if (!isExit && !isPopup) {
+    ShowExitPanel();
+  }
+}
+
+// --- Exit and settings -------------------------------------------------------------
+
+void UIManager::ShowExitPanel() {
+  isExit = true;
+  isPopup = true;
+  GetEngine().clock.timeScale = 0;
+  SetActive(exitPanel, true);
+}
+
+void UIManager::CloseExitPanel() {
+  isExit = false;
+  isPopup = false;
+  GetEngine().clock.timeScale = 1;
+  SetActive(exitPanel, false);
+}
+
+void UIManager::ShowSettingPanel() {
+  isSetting = true;
+  isPopup = true;
+  PlayClick();
+  SetActive(settingPanel, true);
+  GetEngine().clock.timeScale = 0;
+}
+
+void UIManager::CloseSettingPanel() {
+  isSetting = false;
+  isPopup = false;
+  PlayClick();
+  SetActive(settingPanel, false);
+  GetEngine().clock.timeScale = 1;
+}
+
+void UIManager::ToggleFrameRate() {
+  showFrameRate = !showFrameRate;
+  SetActive(frameRateText, showFrameRate);
+  SetActive(frameRateOn, showFrameRate);
+  PlayClick();
 }
 
 // --- Rate-us and achievement ----------------------------------------------------
@@ -61,7 +139,7 @@ void UIManager::CloseRateUsPanel() {
 }
 
 void UIManager::RateUsClick() {
-  if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayButtonClick();
+  PlayClick();
   engine::Engine& e = GetEngine();
   e.prefs->SetInt(PrefKeys::kRateusStatus, 1);
   e.prefs->Flush();
