@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/level/PrefKeys.h"
 #include "game/run/Tags.h"
@@ -32,26 +33,34 @@ void SoundManager::Play(const std::string& clip) {
   if (engine::AudioSource* source = thisAudio.Get()) source->PlayOneShot(clip);
 }
 
+// A stored setting other than 0 or 1 (a damaged save) sets nothing, but the
+// marks and the switches follow what the game then does: the volume is left as
+// it is (on, unless something turned it down) and the device never vibrates,
+// since it vibrates only on 1. So the switch shows that state and the first
+// press leaves it with a proper 0 or 1, instead of a switch that never moves.
 void SoundManager::CheckSoundAndVibration() {
   engine::Engine& e = GetEngine();
-  int sound = e.prefs->GetInt(PrefKeys::kSound);
+  const int sound = e.prefs->GetInt(PrefKeys::kSound);
   if (sound == 1 || sound == 0) {
     if (e.audio) e.audio->SetGlobalVolume(static_cast<float>(sound));
     if (soundOn) soundOn->SetActive(sound == 1);
+  } else {
+    engine::Log::Warning("sound setting holds ", sound, "; the volume is left as it is");
+    if (soundOn) soundOn->SetActive(!e.audio || e.audio->GlobalVolume() > 0);
   }
-  int vibration = e.prefs->GetInt(PrefKeys::kVibration);
-  if ((vibration == 1 || vibration == 0) && vibrationOn) vibrationOn->SetActive(vibration == 1);
+  const int vibration = e.prefs->GetInt(PrefKeys::kVibration);
+  if (vibration != 1 && vibration != 0) engine::Log::Warning("vibration setting holds ", vibration, "; read as off");
+  if (vibrationOn) vibrationOn->SetActive(vibration == 1);
 }
 
 void SoundManager::ToggleSound() {
   engine::Engine& e = GetEngine();
-  int sound = e.prefs->GetInt(PrefKeys::kSound);
-  if (sound == 0) {
+  if (e.prefs->GetInt(PrefKeys::kSound) == 0) {
     e.prefs->SetInt(PrefKeys::kSound, 1);
     if (e.audio) e.audio->SetGlobalVolume(1);
     if (soundOn) soundOn->SetActive(true);
-    PlayButtonClick();
-  } else if (sound == 1) {
+    PlayButtonClick();  // after the volume is back, so it is heard
+  } else {
     e.prefs->SetInt(PrefKeys::kSound, 0);
     if (e.audio) e.audio->SetGlobalVolume(0);
     if (soundOn) soundOn->SetActive(false);
@@ -59,16 +68,12 @@ void SoundManager::ToggleSound() {
   e.prefs->Flush();
 }
 
+// Not saved here: the value reaches the file with the store's next save.
 void SoundManager::ToggleVibration() {
   engine::PrefStore& prefs = *GetEngine().prefs;
-  int vibration = prefs.GetInt(PrefKeys::kVibration);
-  if (vibration == 0) {
-    prefs.SetInt(PrefKeys::kVibration, 1);
-    if (vibrationOn) vibrationOn->SetActive(true);
-  } else if (vibration == 1) {
-    prefs.SetInt(PrefKeys::kVibration, 0);
-    if (vibrationOn) vibrationOn->SetActive(false);
-  }
+  const bool on = prefs.GetInt(PrefKeys::kVibration) != 1;
+  prefs.SetInt(PrefKeys::kVibration, on ? 1 : 0);
+  if (vibrationOn) vibrationOn->SetActive(on);
   PlayButtonClick();
 }
 

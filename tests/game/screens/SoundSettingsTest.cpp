@@ -55,7 +55,9 @@ TEST_F(SoundSettingsTest, MarksFollowTheStoredSettingsAtCreation) {
     int sound, vibration;
     bool soundMark, vibrationMark;  // the scene shows both marks
     float volume;
-  } cases[] = {{1, 1, true, true, 1}, {0, 0, false, false, 0}, {2, 7, true, true, 0.4f}};
+  } cases[] = {{1, 1, true, true, 1}, {0, 0, false, false, 0},
+               // Damaged values: the volume is left alone, the device never vibrates.
+               {2, 7, true, false, 0.4f}};
   for (const Case& c : cases) {
     GameWorld w;
     w.Level(1, LevelBuilder().Rainbow(50));
@@ -107,17 +109,21 @@ TEST_F(SoundSettingsTest, VibrationAlwaysClicksAndWaitsForTheNextSave) {
   EXPECT_EQ(ClickGains().size(), 1u);
 }
 
-TEST_F(SoundSettingsTest, OddStoredValuesOnlyClickOrOnlySave) {
+// A damaged value would leave a switch that never moves; the first press
+// leaves a proper value in the state the mark showed it would.
+TEST_F(SoundSettingsTest, DamagedStoredValuesAreRepairedByTheFirstPress) {
   Boot(3, 5);
+  EXPECT_TRUE(Mark(Sound().soundOn)) << "the volume was left on";
+  EXPECT_FALSE(Mark(Sound().vibrationOn)) << "5 never vibrates";
   Press("VibrationToggle");
-  EXPECT_EQ(world.Prefs().GetInt("vibration"), 5);
+  EXPECT_EQ(world.Prefs().GetInt("vibration"), 1);
   EXPECT_TRUE(Mark(Sound().vibrationOn));
   EXPECT_EQ(ClickGains().size(), 1u);
 
-  world.Prefs().SetInt("high", 1);  // something unsaved, to see the save
   Press("SoundToggle");
-  EXPECT_EQ(world.Prefs().GetInt("sound"), 3);
-  EXPECT_FLOAT_EQ(Volume(), 0.4f);
+  EXPECT_EQ(world.Prefs().GetInt("sound"), 0);
+  EXPECT_FLOAT_EQ(Volume(), 0);
+  EXPECT_FALSE(Mark(Sound().soundOn));
   EXPECT_TRUE(ClickGains().empty());
   EXPECT_FALSE(world.Prefs().IsDirty());
 }
