@@ -15,7 +15,6 @@ namespace {
 engine::HeadlessConfig Config() {
   engine::HeadlessConfig config;
   config.contentRoots = {SUNDAE_SOURCE_DIR "/content"};
-  config.sounds = false;
   return config;
 }
 
