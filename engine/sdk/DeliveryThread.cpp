@@ -44,7 +44,10 @@ void DeliveryThread::Run() {
       return a.due != b.due ? a.due < b.due : a.serial < b.serial;
     });
     if (first->due > Clock::now()) {
-      wake.wait_until(lock, first->due);
+      // A copy: the wait reads its deadline again after waking, when a
+      // Deliver meanwhile may have moved the jobs.
+      const Clock::time_point due = first->due;
+      wake.wait_until(lock, due);
       continue;
     }
     std::function<void()> work = std::move(first->work);

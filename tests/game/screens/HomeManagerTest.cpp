@@ -66,10 +66,18 @@ TEST_F(HomeTest, ScreensUpToOnePointSixScaleTheHomeCanvasByHeight) {
   }
 }
 
+TEST_F(HomeTest, LaunchEndsTheLoadingScreenBeforeTheFirstFrameAndBringsInTheMusic) {
+  ASSERT_TRUE(world.Launch());
+  EXPECT_FALSE(world.Home().loadingPanel->ActiveInHierarchy()) << "the start-up's loading canvas";
+  EXPECT_TRUE(world.Showing("/Home/Music"));
+  EXPECT_TRUE(world.Showing("/Home/HomeCanvas/ExitHolder"));
+  EXPECT_FALSE(world.Showing("/Home/HomeCanvas/ExitHolder/ExitPanel")) << "up only on the back key";
+}
+
 TEST_F(HomeTest, BackKeyTogglesTheExitPanelUnlessTheLoadingPanelIsUp) {
   ASSERT_TRUE(world.Launch());
   world.Frames(2);
-  const std::string exitPanel = "/Home/HomeCanvas/ExitPanel";
+  const std::string exitPanel = "/Home/HomeCanvas/ExitHolder/ExitPanel";
   world.Back();
   world.Back();
   world.Frames(1);
@@ -80,7 +88,7 @@ TEST_F(HomeTest, BackKeyTogglesTheExitPanelUnlessTheLoadingPanelIsUp) {
   EXPECT_FALSE(world.Home().isExit);
   EXPECT_FALSE(world.Showing(exitPanel));
 
-  world.Find("/Home/HomeCanvas/LoadingPanel")->SetActive(true);
+  world.Home().loadingPanel->SetActive(true);
   world.Back();
   world.Frames(1);
   EXPECT_FALSE(world.Home().isExit);
@@ -167,6 +175,10 @@ TEST_F(HomeTest, LeavingARunBringsBackTheSameHomeAndTheCopyGoes) {
     for (engine::GameObject* root : s->Roots())
       if (!root->IsDestroyed() && root->GetComponent<HomeManager>()) ++homes;
   EXPECT_EQ(homes, 1);
+  int musicStarts = 0;
+  for (const engine::AudioEvent& e : world.sim->Audio().TakeEvents())
+    if (e.kind == engine::AudioEvent::Kind::LoopPlay && e.clip == "menu_music") ++musicStarts;
+  EXPECT_EQ(musicStarts, 1) << "the copy's music never starts";
   EXPECT_EQ(game::UIManager::Instance.Get(), nullptr);
 
   // The pulse comes back 3 s after the return.
