@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   game::UIManager::PackageName = options.packageName;
   if (!game::HomeManager::StartInScene(sim.GetEngine(), options.scene)) {
-    std::cerr << "sundae-sim: scene " << options.scene << " did not load (see the error above)\n";
+    std::cerr << "sundae-sim: could not start in scene " << options.scene << " (see the error above)\n";
     return 1;
   }
   game::ScenarioRunner runner(sim, std::cout);

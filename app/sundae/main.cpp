@@ -82,7 +82,7 @@ int Run(const game::AppOptions& options) {
   game::UIManager::PackageName = options.packageName;
   game::UIManager::showFrameRate = options.showFps;
   if (!game::HomeManager::StartInScene(runtime.engine, options.scene)) {
-    std::cerr << "sundae: scene " << options.scene << " did not load (see the error above)\n";
+    std::cerr << "sundae: could not start in scene " << options.scene << " (see the error above)\n";
     return 1;
   }
 

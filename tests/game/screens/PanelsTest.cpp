@@ -213,6 +213,21 @@ TEST_F(PanelsTest, AchievementShowsReplayAfterTwoSecondsAndHidingClearsTheShared
   EXPECT_EQ(world.Prefs().GetInt("AchievementShow"), 0);
 }
 
+TEST_F(PanelsTest, FrameRateSwitchShowsTheCounterAndKeepsItForTheNextScene) {
+  world.sim->Audio().TakeEvents();
+  EXPECT_FALSE(Up(Ui().frameRateText));
+  Ui().ShowSettingPanel();
+  world.Find("/Canvas/SettingPanel/Popup/FpsToggle")->GetComponent<engine::Button>()->Click();
+  EXPECT_TRUE(Up(Ui().frameRateText));
+  EXPECT_TRUE(Up(Ui().frameRateOn));
+  EXPECT_EQ(Clicks(), 2);
+  world.sim->GetRuntime().LoadScene(1);
+  EXPECT_TRUE(Up(Ui().frameRateText)) << "a new game scene starts with it shown";
+  Ui().ToggleFrameRate();
+  EXPECT_FALSE(Up(Ui().frameRateText));
+  EXPECT_FALSE(UIManager::showFrameRate);
+}
+
 TEST_F(PanelsTest, DelayedCallsWaitWhileTheSettingsPanelPauses) {
   Ui().isPopup = true;
   Ui().Invoke(&UIManager::ShowRateUsPanel, 1.f);
