@@ -1,7 +1,7 @@
 // sundae: Sundae Rush in a window. Opens the window and the sound device,
-// checks the content, opens the home screen (or the scene asked for) and runs the frame loop until the
-// window closes — or, with --screenshot, for a fixed number of frames of
-// 1/60 s, writing the last one as a PNG.
+// checks the content, opens the home screen (or the scene asked for) and runs
+// the frame loop until the window closes — or, with --screenshot, for a fixed
+// number of frames of 1/60 s, writing the last one as a PNG.
 
 #include <filesystem>
 #include <iostream>

@@ -1,6 +1,7 @@
 #pragma once
-// The home screen: the Play button with its pulse, a loading panel and an exit
-// panel on the home canvas, and the menu music behind them. The first home
+// The home screen: the Play button with its pulse and an exit panel on the home
+// canvas, and the menu music behind them; while the loading panel shows (the
+// start-up object's loading canvas) the back key opens nothing. The first home
 // object becomes `Instance` and survives every later scene load; it is hidden
 // while a run is played and shown again when the player leaves the run. Each
 // later load of the home scene brings a copy, which applies the aspect test and
@@ -15,6 +16,7 @@
 
 namespace engine {
 class AudioSource;
+class Engine;
 class GameObject;
 }  // namespace engine
 
