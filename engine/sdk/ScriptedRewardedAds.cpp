@@ -50,6 +50,7 @@ ScriptedRewardedAds::~ScriptedRewardedAds() {
 }
 
 void ScriptedRewardedAds::Initialize(std::function<void(const std::vector<AdapterStatus>&)> done) {
+  events.push_back("initialize");
   queue.Post([done = std::move(done)] {
     if (done) done({{"ScriptedNetwork", true}});
   });

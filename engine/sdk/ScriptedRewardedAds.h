@@ -4,7 +4,7 @@
 // completes or fails, the showing video is watched to the end or closed early —
 // and the notifications go through the main-thread queue as a real network's
 // would, so they reach the game at the start of the next frame. What the game
-// asked of the network is recorded ("load <unit>", "show").
+// asked of the network is recorded ("initialize", "load <unit>", "show").
 
 #include <string>
 #include <vector>

@@ -117,3 +117,19 @@ TEST_F(ShopTest, AMoneyRewardShowsInTheShopAtOnceAndOnTheGameScreenAfterClosing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShopTest, TheBackKeyClosesTheShopAsItsCloseButtonDoes) {
+  Boot(500);
+  ASSERT_TRUE(world.Click(std::string(kOffers) + "Unlock3Magnets"));
+  world.sim->Input().Back();
+  world.Frames(1);
+  EXPECT_FALSE(world.Shown("/Canvas/ShopPanel"));
+  EXPECT_EQ(world.Engine().clock.timeScale, 1);
+  EXPECT_FALSE(world.Ui().isPopup);
+  EXPECT_FALSE(world.Ui().isExit) << "the press that closed the shop opens no exit panel";
+  EXPECT_EQ(Text("/Canvas/TopBar/Money/Value"), "250");
+}
+
+}  // namespace
