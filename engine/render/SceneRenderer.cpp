@@ -320,6 +320,7 @@ void SceneRenderer::AppendUi(const UiDrawList& list, std::vector<UiDraw>& out) {
       UiRectDraw r;
       r.rect = {item.x, item.y, item.width, item.height};
       r.color = item.color;
+      r.texture = item.texture;
       const float amount = std::clamp(item.fillAmount, 0.f, 1.f);
       if (item.fillMethod == FillMethod::Horizontal) {
         r.fill = amount;

@@ -5,6 +5,7 @@
 // or "radial" (clockwise from the top). Images block the pointer over UI unless
 // `raycastTarget` is cleared.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -20,6 +21,10 @@ class Image : public Component {
   std::string fillMethod = "horizontal";
   std::string sprite;
   bool raycastTarget = true;
+  /// A renderer texture shown in the rect instead of the sprite, stretched to
+  /// it and tinted by `color` (a video's output, VideoPlayer::Texture); 0 for none.
+  /// Set by code, not by content.
+  uint32_t texture = 0;
 
   static void Reflect(TypeBuilder<Image>& t);
 

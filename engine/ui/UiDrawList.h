@@ -3,6 +3,7 @@
 // and texts, in draw order, back to front. Everything is in screen pixels with
 // the origin at the bottom-left corner, so the renderer needs no UI knowledge.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct UiDrawItem {
   float fillAmount = 1;  // 0..1
   FillMethod fillMethod = FillMethod::Horizontal;
   std::string sprite;  // optional sprite name; empty draws a flat rect
+  uint32_t texture = 0;  // a renderer texture to show instead; 0 for none
 
   // Texts.
   std::string text;

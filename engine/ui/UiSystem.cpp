@@ -101,6 +101,7 @@ void Emit(const GameObject& go, Vec2 canvasOrigin, float scale, UiDrawList& list
       item.fillAmount = std::clamp(image->fillAmount, 0.f, 1.f);
       item.fillMethod = image->Fill();
       item.sprite = image->sprite;
+      item.texture = image->texture;
       list.items.push_back(std::move(item));
     }
     const Text* text = go.GetComponent<Text>();

@@ -18,6 +18,8 @@
 #include "engine/sdk/RewardedAds.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/video/NullVideo.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine {
 
@@ -67,6 +69,7 @@ void RegisterEngineTypes() {
   RegisterUiTypes();
   RegisterRenderComponentTypes();
   RegisterType<AudioSource>();
+  RegisterType<VideoPlayer>();
 }
 
 Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
@@ -99,6 +102,7 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   social = std::make_unique<LocalSocial>(notifications);
   engine.Provide<Messaging>(messaging.get());
   engine.Provide<Social>(social.get());
+  SetVideo(std::make_unique<NullVideo>(ClipFolders(config.contentRoots)));
   ui = std::make_unique<UiSystem>(engine, input);
   physics = std::make_unique<PhysicsWorld>(engine);
   tweens = std::make_unique<TweenSystem>(engine);
@@ -112,6 +116,8 @@ Runtime::~Runtime() {
   // The network goes after the objects that hold its ads, before the queue.
   engine.Provide<RewardedAds>(nullptr);
   ads.reset();
+  engine.Provide<VideoBackend>(nullptr);
+  video.reset();
   engine.Provide<Messaging>(nullptr);
   engine.Provide<Social>(nullptr);
   messaging.reset();
@@ -128,6 +134,20 @@ Runtime::~Runtime() {
 void Runtime::SetRewardedAds(std::unique_ptr<RewardedAds> network) {
   ads = std::move(network);
   engine.Provide<RewardedAds>(ads.get());
+}
+
+void Runtime::SetVideo(std::unique_ptr<VideoBackend> backend) {
+  video = std::move(backend);
+  engine.Provide<VideoBackend>(video.get());
+}
+
+std::vector<std::filesystem::path> Runtime::ClipFolders(
+    const std::vector<std::filesystem::path>& contentRoots) {
+  std::vector<std::filesystem::path> folders;
+  for (auto it = contentRoots.rbegin(); it != contentRoots.rend(); ++it)
+    folders.push_back(*it / "video");
+  folders.emplace_back(SUNDAE_CLIP_DIR);
+  return folders;
 }
 
 std::vector<std::string> Runtime::ValidateContent() { return content->Validate(); }

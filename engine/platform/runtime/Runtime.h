@@ -30,6 +30,7 @@ class LocalSocial;
 class RewardedAds;
 class TweenSystem;
 class UiSystem;
+class VideoBackend;
 
 struct RuntimeConfig {
   /// content/ first, then overlays; later folders replace files of the same name.
@@ -66,6 +67,13 @@ class Runtime {
   bool LoadScene(int number);
   /// Plugs in the rewarded-ad network (found through Engine::Find<RewardedAds>).
   void SetRewardedAds(std::unique_ptr<RewardedAds> network);
+  /// Replaces the video backend (found through Engine::Find<VideoBackend>); the
+  /// runtime starts with a NullVideo over ClipFolders().
+  void SetVideo(std::unique_ptr<VideoBackend> backend);
+  /// Where built-in clips are looked for: video/ of each content folder, the
+  /// overlays first, then the clips the build made.
+  static std::vector<std::filesystem::path> ClipFolders(
+      const std::vector<std::filesystem::path>& contentRoots);
 
   Engine engine;
   InputState input;
@@ -94,6 +102,7 @@ class Runtime {
   /// Work that SDK threads hand to the main loop.
   MainThreadQueue notifications;
   std::unique_ptr<RewardedAds> ads;
+  std::unique_ptr<VideoBackend> video;
   // Messaging and social reach no service in any build (see LocalServices.h).
   std::unique_ptr<LocalMessaging> messaging;
   std::unique_ptr<LocalSocial> social;

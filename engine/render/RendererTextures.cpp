@@ -1,0 +1,17 @@
+#include "engine/render/RendererTextures.h"
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+uint32_t RendererTextures::Create(int width, int height, const uint8_t* rgba) {
+  return renderer.CreateTexture(width, height, rgba);
+}
+
+bool RendererTextures::Update(uint32_t texture, int width, int height, const uint8_t* rgba) {
+  return renderer.UpdateTexture(texture, width, height, rgba);
+}
+
+void RendererTextures::Destroy(uint32_t texture) { renderer.DestroyTexture(texture); }
+
+}  // namespace engine

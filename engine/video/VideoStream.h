@@ -1,0 +1,45 @@
+#pragma once
+// One opened clip as the player sees it: it prepares in the background and then
+// hands over pictures by playback time. Nothing here blocks the caller, so the
+// player may use it from the frame.
+
+#include <string>
+
+#include "engine/video/VideoFrame.h"
+
+namespace engine {
+
+/// How a clip is to be played.
+struct VideoStreamOptions {
+  bool loop = true;
+  /// Pictures come out this size with the clip fitted inside (letterboxed);
+  /// 0 × 0 keeps the clip's own size.
+  int outputWidth = 0;
+  int outputHeight = 0;
+};
+
+class VideoStream {
+ public:
+  enum class State {
+    Preparing,  // opening, or the first picture is not decoded yet
+    Ready,      // the first picture (at least) is waiting; Info() is known
+    Failed,     // see Error(); nothing more will come
+  };
+
+  virtual ~VideoStream() = default;
+
+  /// Called by the player once per frame with the frame's unscaled seconds.
+  virtual void Advance(float dt) = 0;
+  virtual State GetState() const = 0;
+  /// The reason for Failed: "<file>: <reason>".
+  virtual std::string Error() const = 0;
+  /// The clip's own size and rate once Ready.
+  virtual VideoInfo Info() const = 0;
+  /// Swaps the newest decoded picture whose time is at most `time` into `frame`
+  /// (its old buffer is reused). False when there is none newer than the last.
+  virtual bool TakeFrame(double time, VideoFrame& frame) = 0;
+  /// True once a clip that does not loop has shown its last picture.
+  virtual bool Ended() const = 0;
+};
+
+}  // namespace engine

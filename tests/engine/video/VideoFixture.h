@@ -1,0 +1,59 @@
+#pragma once
+// Clips for the video tests, made on the spot with our encoder in a folder of
+// the test's own, and a log catcher so a test can expect an error line.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/video/ClipEncoder.h"
+
+namespace videotest {
+
+class VideoFixture : public ::testing::Test {
+ protected:
+  VideoFixture() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::path(::testing::TempDir()) / "sundae-video" /
+          (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    engine::Log::SetSink([this](engine::LogLevel level, const std::string& line) {
+      if (level == engine::LogLevel::Error) errors.push_back(line);
+    });
+  }
+  ~VideoFixture() override {
+    engine::Log::SetSink({});
+    std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path MakeClip(const std::string& name, const engine::ClipSpec& spec) {
+    const auto path = dir / name;
+    std::string error;
+    EXPECT_TRUE(engine::ClipEncoder::Write(path, spec, error)) << error;
+    return path;
+  }
+
+  std::filesystem::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const auto path = dir / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  static std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path dir;
+  std::vector<std::string> errors;  // error lines logged during the test
+};
+
+}  // namespace videotest
