@@ -82,6 +82,9 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
     } else if (a == "--package-name") {
       if (!takes() || !*v) return "--package-name needs a store package identifier";
       packageName = v;
+    } else if (a == "--play-video") {
+      if (!takes() || !*v) return "--play-video needs a video file";
+      playVideo = v;
     } else {
       return "unknown option " + a;
     }
@@ -113,7 +116,8 @@ const char* AppOptions::Usage() {
          "  --ad-seconds S         how long an ad runs before its reward (default 5)\n"
          "  --scene N              start in scene N: 0 the home screen (default), 1 the game\n"
          "  --show-fps             show the frame rate from the start\n"
-         "  --package-name ID      the store package identifier the rate link opens\n";
+         "  --package-name ID      the store package identifier the rate link opens\n"
+         "  --play-video FILE      play a video file full screen over the game, looping\n";
 }
 
 }  // namespace game

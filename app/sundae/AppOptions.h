@@ -4,7 +4,7 @@
 //          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
 //          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
 //          [--ad-seconds S]
-//          [--scene N] [--show-fps] [--package-name ID]
+//          [--scene N] [--show-fps] [--package-name ID] [--play-video FILE]
 
 #include <filesystem>
 #include <optional>
@@ -32,6 +32,7 @@ struct AppOptions {
   int scene = 0;                  // 0 the home screen, 1 straight into the game
   bool showFps = false;           // the frame-rate text from the start
   std::string packageName = Settings::kPackageName;
+  std::filesystem::path playVideo;  // a clip shown full screen over the game; empty: none
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

@@ -10,16 +10,20 @@
 
 #include "app/sundae/AppOptions.h"
 #include "app/sundae/ScriptPlayer.h"
+#include "app/sundae/VideoOverlay.h"
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/core/Log.h"
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/platform/sdl/SdlDevice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RendererTextures.h"
 #include "engine/render/Renderer.h"
 #include "engine/sdk/LocalAnalytics.h"
 #include "engine/sdk/LocalRewardedAds.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/video/FfmpegVideo.h"
+#include "engine/video/TextureUploader.h"
 #include "game/GameTypes.h"
 #include "game/Settings.h"
 #include "game/services/AdsManager.h"
@@ -75,6 +79,16 @@ int Run(const game::AppOptions& options) {
 
   engine::RenderSystem render(runtime.engine, engine::Runtime::Meshes(), renderer);
   render.SetViewport(platform.Width(), platform.Height());
+  // Videos decode with FFmpeg and their pictures become the renderer's textures.
+  runtime.SetVideo(std::make_unique<engine::FfmpegVideo>(
+      engine::Runtime::ClipFolders(options.ContentRoots())));
+  engine::RendererTextures textures(renderer);
+  runtime.engine.Provide<engine::TextureUploader>(&textures);
+  // Whichever way Run ends, the engine does not keep the uploader past its life.
+  struct Withdraw {
+    engine::Engine& engine;
+    ~Withdraw() { engine.Provide<engine::TextureUploader>(nullptr); }
+  } withdraw{runtime.engine};
 
   game::ScriptPlayer script(runtime, [&sdlDevice](bool on) { sdlDevice.SetNetwork(on); });
   if (!options.script.empty() && !script.Load(options.script)) return 2;
@@ -85,6 +99,8 @@ int Run(const game::AppOptions& options) {
     std::cerr << "sundae: could not start in scene " << options.scene << " (see the error above)\n";
     return 1;
   }
+  if (!options.playVideo.empty())
+    game::VideoOverlay::Open(runtime.engine, options.playVideo, platform.Width(), platform.Height());
 
   int status = 0;
   for (long frame = 1;; ++frame) {
@@ -112,6 +128,7 @@ int Run(const game::AppOptions& options) {
   // The scenes go first (their callbacks may still talk to the renderer's
   // services), then the GPU state while the context is current.
   runtime.engine.scenes.UnloadAll();
+  runtime.engine.Provide<engine::TextureUploader>(nullptr);
   renderer.Shutdown();
   return status;
 }
