@@ -65,7 +65,6 @@ struct FfmpegDecoder::Impl {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int stream = -1;
-  bool draining = false;  // the end of the file was met; the decoder is emptying
 
   ~Impl() { Close(); }
 
@@ -85,7 +84,6 @@ struct FfmpegDecoder::Impl {
     memory = {};
     size = position = 0;
     stream = -1;
-    draining = false;
     info = {};
   }
 
@@ -189,6 +187,15 @@ struct FfmpegDecoder::Impl {
     return true;
   }
 
+  // A failed open leaves nothing half made, only the reason.
+  bool OpenOrClose() {
+    if (Open()) return true;
+    const std::string reason = error;
+    Close();
+    error = reason;
+    return false;
+  }
+
   // MP4 lists every sample's place in the file; one that ends past the end
   // means the download stopped early.
   bool CheckSamplesInFile(AVStream* st) {
@@ -215,7 +222,6 @@ struct FfmpegDecoder::Impl {
       if (r != AVERROR(EAGAIN)) return Fail("damaged picture data (" + AvError(r) + ")"), Result::Error;
       r = av_read_frame(format, packet);
       if (r == AVERROR_EOF) {
-        draining = true;
         avcodec_send_packet(codec, nullptr);
         continue;
       }
@@ -297,7 +303,6 @@ struct FfmpegDecoder::Impl {
     const int r = av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD);
     if (r < 0) return Fail("cannot go back to the start (" + AvError(r) + ")");
     avcodec_flush_buffers(codec);
-    draining = false;
     return true;
   }
 };
@@ -318,13 +323,7 @@ bool FfmpegDecoder::OpenFile(const std::filesystem::path& path) {
   d.file = std::fopen(path.c_str(), "rb");
   if (!d.file) return d.Fail(std::string("cannot read (") + std::strerror(errno) + ")");
   d.size = static_cast<int64_t>(bytes);
-  if (!d.Open()) {
-    const std::string error = d.error;
-    d.Close();
-    d.error = error;
-    return false;
-  }
-  return true;
+  return d.OpenOrClose();
 }
 
 bool FfmpegDecoder::OpenMemory(std::span<const uint8_t> bytes, const std::string& name) {
@@ -334,13 +333,7 @@ bool FfmpegDecoder::OpenMemory(std::span<const uint8_t> bytes, const std::string
   d.name = name;
   d.memory = bytes;
   d.size = static_cast<int64_t>(bytes.size());
-  if (!d.Open()) {
-    const std::string error = d.error;
-    d.Close();
-    d.error = error;
-    return false;
-  }
-  return true;
+  return d.OpenOrClose();
 }
 
 void FfmpegDecoder::SetOutputSize(int width, int height) {
