@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 extern "C" {
@@ -124,7 +125,8 @@ struct FfmpegDecoder::Impl {
 
   bool Open() {
     // Our own error lines say what went wrong; FFmpeg's chatter would only repeat it.
-    av_log_set_level(AV_LOG_QUIET);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadBytes, nullptr, &Seek)
                 : nullptr;
