@@ -139,6 +139,10 @@ TEST_F(FfmpegDecoderTest, RefusesBadFilesWithAReason) {
 
   const std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() * 6 / 10));
   const std::string text = "Sundae Rush: this is a note, not a video.\n";
+  // Files that would make FFmpeg open another file: a playable clip, named.
+  const std::string goodPath = (dir / "good.mp4").string();
+  const std::string playlist = "#EXTM3U\n#EXTINF:2,\n" + goodPath + "\n#EXT-X-ENDLIST\n";
+  const std::string concat = "ffconcat version 1.0\nfile '" + goodPath + "'\n";
   std::vector<uint8_t> noise(4096);
   for (auto& b : noise) b = static_cast<uint8_t>(std::rand());
 
@@ -152,6 +156,8 @@ TEST_F(FfmpegDecoderTest, RefusesBadFilesWithAReason) {
       {"truncated", WriteFile("truncated.mp4", truncated), "truncated"},
       {"text", WriteFile("note.mp4", {text.begin(), text.end()}), "not a video"},
       {"noise", WriteFile("noise.mp4", noise), "not a video"},
+      {"a playlist of a good clip", WriteFile("list.m3u8", {playlist.begin(), playlist.end()}), "not a video"},
+      {"a concat list of a good clip", WriteFile("list.ffconcat", {concat.begin(), concat.end()}), "not a video"},
       {"empty", WriteFile("empty.mp4", {}), "not a video"},
       {"too wide", MakeClip("wide.mp4", {4112, 16, 2, 15}), "picture size 4112x16"},
       {"too tall", MakeClip("tall.mp4", {16, 4112, 2, 15}), "picture size 16x4112"},
