@@ -6,6 +6,7 @@
 
 #include "engine/video/VideoPlayer.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -203,6 +204,46 @@ TEST_F(PlayerFixture, WithFfmpegPicturesReachTheTextureAtTheOutputSizeAndLoop) {
   engine.scenes.UnloadAll();
   EXPECT_EQ(textures.sizes.count(texture), 0u) << "the texture goes with the player";
   engine.Provide<engine::TextureUploader>(nullptr);
+}
+
+TEST_F(PlayerFixture, WithFfmpegBadFilesAreOneErrorLineEach) {
+  WaitableVideo ffmpeg({dir});
+  engine.Provide<engine::VideoBackend>(&ffmpeg);
+  const auto good = ReadFile(MakeClip("good.mp4", {64, 36, 10, 10}));
+  std::vector<uint8_t> corrupt = good;
+  const std::string mdat = "mdat";
+  auto at = std::search(corrupt.begin(), corrupt.end(), mdat.begin(), mdat.end());
+  ASSERT_NE(at, corrupt.end());
+  for (auto it = at + 4; it != corrupt.end(); ++it) *it = static_cast<uint8_t>((it - at) * 37);
+  const std::string note = "not a video";
+  struct Case {
+    std::filesystem::path file;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {WriteFile("corrupt.mp4", corrupt), "damaged"},
+      {WriteFile("truncated.mp4", {good.begin(), good.begin() + static_cast<long>(good.size() / 2)}), ""},
+      {WriteFile("note.mp4", {note.begin(), note.end()}), "not a video"},
+      {MakeClip("huge.mp4", {4112, 16, 1, 10}), "picture size 4112x16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    errors.clear();
+    player->source = "url";
+    player->url = c.file.string();
+    player->Play();
+    // Frames of playing, each after the worker has done what it can; a failed
+    // stream is gone with the error.
+    for (int i = 0; i < 20 && !player->HasError(); ++i) {
+      ffmpeg.last->WaitIdle();
+      engine.Frame(1.f / 10);
+    }
+    Frames(5);
+    EXPECT_TRUE(player->HasError());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("video: " + c.file.string() + ": ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+  }
 }
 
 }  // namespace
