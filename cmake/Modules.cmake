@@ -24,5 +24,8 @@ function(sundae_test_folder dir)
   target_link_libraries(${name} PRIVATE sundae_all GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE SUNDAE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             SUNDAE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  # Parameterised cases are named by their suite's name generator; the printed
+  # value would be raw memory for structs, different in every build.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                       NO_PRETTY_VALUES)
 endfunction()

@@ -1,13 +1,22 @@
 #include "app/script/ScriptCommands.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/content/StateDump.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/sdk/ScriptedRewardedAds.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/ui/Button.h"
 
 namespace game {
@@ -18,6 +27,15 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> w;
   for (std::string s; in >> s;) w.push_back(s);
   return w;
+}
+
+constexpr const char* kDumpKinds = "instances, prefs, events, object /Path or tag TAG";
+
+// The dumps a line may ask for: everything, one part, one object or one tag.
+bool KnownDump(const std::vector<std::string>& w) {
+  if (w.size() == 1) return true;
+  if (w.size() == 2) return w[1] == "instances" || w[1] == "prefs" || w[1] == "events";
+  return w.size() == 3 && ((w[1] == "object" && w[2][0] == '/') || w[1] == "tag");
 }
 
 bool Number(const std::string& s, float& out) {
@@ -69,6 +87,9 @@ std::string ScriptCommands::Apply(const std::string& line, ScriptStep& step) {
   } else if (cmd == "dump") {
     step.dump = true;
     for (size_t i = 1; i < w.size(); ++i) step.dumpWhat += (i > 1 ? " " : "") + w[i];
+    if (!KnownDump(w)) return "unknown dump " + step.dumpWhat + " (" + kDumpKinds + ")";
+  } else if (IsTesterCommand(cmd)) {
+    return ApplyTesterCommand(line, w, step);
   } else {
     return "unknown command " + cmd;
   }
@@ -112,6 +133,139 @@ std::string ScriptCommands::Call(const std::string& target, const std::vector<st
   engine::Component* c = type->instance ? type->instance() : nullptr;
   if (!c) return "no live " + typeName;
   if (!method->call(*c, args)) return "bad arguments for " + target;
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Lines that set and wait on state: pref, until, steps.
+
+namespace {
+
+constexpr float kDefaultWaitSeconds = 60;
+constexpr int kFramesPerSecond = 60;
+
+bool Int32(const std::string& s, std::int32_t& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// A quoted VALUE may hold spaces: it runs to the closing quote (JSON escapes
+// allowed); `rest` is what follows it.
+bool QuotedValue(const std::string& text, nlohmann::json& value, std::string& rest) {
+  size_t i = 1;
+  for (; i < text.size() && text[i] != '"'; ++i)
+    if (text[i] == '\\') ++i;
+  if (i >= text.size()) return false;
+  value = nlohmann::json::parse(text.substr(0, i + 1), nullptr, /*allow_exceptions*/ false);
+  rest = text.substr(i + 1);
+  return !value.is_discarded();
+}
+
+// A field dumps as VALUE when their JSON is equal; a text field also matches
+// the VALUE word itself (`Text.text 50` waits for the text "50").
+bool Matches(const nlohmann::json& actual, const nlohmann::json& expected, const std::string& word) {
+  return actual == expected || (actual.is_string() && actual.get<std::string>() == word);
+}
+
+}  // namespace
+
+bool ScriptCommands::IsTesterCommand(const std::string& cmd) {
+  return cmd == "pref" || cmd == "until" || cmd == "steps";
+}
+
+std::string ScriptCommands::ApplyTesterCommand(const std::string& line,
+                                               const std::vector<std::string>& words,
+                                               ScriptStep& step) {
+  if (words[0] == "pref") return Pref(words);
+  if (words[0] == "until") return Until(line, step);
+  return Steps(words, step);
+}
+
+std::string ScriptCommands::Pref(const std::vector<std::string>& w) {
+  std::int32_t value = 0;
+  if (w.size() != 3 || !Int32(w[2], value)) return "pref needs KEY and a 32-bit integer VALUE";
+  if (!runtime.engine.prefs) return "no preference store";
+  runtime.engine.prefs->SetInt(w[1], value);
+  return {};
+}
+
+std::string ScriptCommands::Until(const std::string& line, ScriptStep& step) {
+  static const std::string kUsage = "until needs /Path Type.field VALUE [SECONDS]";
+  // until /Path Type.field VALUE [SECONDS]; the path and VALUE may be quoted
+  // texts with spaces ("/Main Camera").
+  std::string rest = line.substr(line.find("until") + 5);
+  auto nextWord = [&rest](nlohmann::json& parsed, std::string& word) {
+    rest.erase(0, rest.find_first_not_of(" \t"));
+    if (rest.empty()) return false;
+    if (rest[0] == '"') {
+      if (!QuotedValue(rest, parsed, rest)) return false;
+      word = parsed.get<std::string>();
+      return true;
+    }
+    const size_t end = rest.find_first_of(" \t");
+    word = rest.substr(0, end);
+    rest = end == std::string::npos ? "" : rest.substr(end);
+    parsed = nlohmann::json::parse(word, nullptr, /*allow_exceptions*/ false);
+    if (parsed.is_discarded()) parsed = word;
+    return true;
+  };
+  nlohmann::json parsed, expected;
+  std::string path, target, word;
+  if (!nextWord(parsed, path) || !nextWord(parsed, target) || !nextWord(expected, word)) return kUsage;
+  const size_t dot = target.find('.');
+  if (path.empty() || path[0] != '/' || dot == std::string::npos) return kUsage;
+  const std::string type = target.substr(0, dot), field = target.substr(dot + 1);
+  if (std::string bad = engine::CheckFieldName(type, field); !bad.empty()) return bad;
+  const std::vector<std::string> tail = Words(rest);
+  float seconds = kDefaultWaitSeconds;
+  if (tail.size() > 1 || (tail.size() == 1 && (!Number(tail[0], seconds) || !(seconds >= 0))))
+    return "until: SECONDS after VALUE must be one non-negative number";
+
+  step.frames = static_cast<int>(std::lround(seconds * kFramesPerSecond));
+  auto last = std::make_shared<std::string>();
+  engine::SceneManager& scenes = runtime.engine.scenes;
+  step.until = [&scenes, path, type, field, expected, word, last]() {
+    engine::GameObject* go = scenes.FindByPath(path);
+    if (!go) {
+      *last = "no object at " + path;
+      return false;
+    }
+    const std::optional<nlohmann::json> value = engine::ReadField(*go, type, field);
+    if (!value) {
+      *last = path + " has no " + type;
+      return false;
+    }
+    *last = value->dump();
+    return Matches(*value, expected, word);
+  };
+  step.timeout = [path, target, expected, seconds, last]() {
+    std::ostringstream out;
+    out << "until " << path << " " << target << " " << expected.dump() << ": not within "
+        << seconds << " s (last: " << *last << ")";
+    return out.str();
+  };
+  return {};
+}
+
+std::string ScriptCommands::Steps(const std::vector<std::string>& w, ScriptStep& step) {
+  std::int32_t n = 0;
+  if (w.size() != 2 || !Int32(w[1], n) || n < 0) return "steps needs a non-negative whole number";
+  const engine::Clock& clock = runtime.engine.clock;
+  const long goal = clock.fixedStepCount + n;
+  // N steps take about N × 1.2 frames at time scale 1; the margin is a minute
+  // of frames for a slowed game. A paused game runs none and fails.
+  step.frames = static_cast<int>(std::ceil(n * clock.fixedDeltaTime * kFramesPerSecond)) + 1 +
+                static_cast<int>(kDefaultWaitSeconds) * kFramesPerSecond;
+  step.until = [&clock, goal]() { return clock.fixedStepCount >= goal; };
+  step.timeout = [&clock, goal, n]() {
+    return "steps " + std::to_string(n) + ": only " + std::to_string(n - (goal - clock.fixedStepCount)) +
+           " fixed steps ran (is the game paused?)";
+  };
   return {};
 }
 

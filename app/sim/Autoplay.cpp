@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TemplateSource.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
@@ -102,6 +104,12 @@ void Autoplay::SteerToward(float target) {
   float dx = std::clamp(error / perPixel / 3.f, -40.f, 40.f);
   pointerX = std::clamp(pointerX + dx, 0.f, static_cast<float>(in.ScreenWidth()));
   in.PointerMove(pointerX, static_cast<float>(in.ScreenHeight()) * 0.3f);
+}
+
+int Autoplay::LevelCount(const engine::TemplateSource& templates) {
+  int n = 0;
+  while (templates.HasTemplate("Level" + std::to_string(n + 1))) ++n;
+  return n;
 }
 
 bool Autoplay::Run(std::ostream& out) {

@@ -7,6 +7,7 @@
 
 namespace engine {
 class HeadlessRuntime;
+class TemplateSource;
 }
 
 namespace game {
@@ -18,6 +19,8 @@ class Autoplay {
 
   /// Where the stack should be next: the x the policy steers toward.
   float ChooseLane();
+  /// The levels the content holds: Level1, Level2, ... up to the first missing one.
+  static int LevelCount(const engine::TemplateSource& templates);
 
  private:
   void SteerToward(float x);

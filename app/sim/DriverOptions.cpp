@@ -25,7 +25,10 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
       (void)what;
       return argv[++i];
     };
-    if (a == "--content") {
+    if (a == "--help" || a == "-h") {
+      help = true;
+      return std::nullopt;
+    } else if (a == "--content") {
       const char* v = next("DIR");
       if (!v) return "--content needs a folder";
       overlays.emplace_back(v);
@@ -85,6 +88,25 @@ std::vector<std::filesystem::path> DriverOptions::ContentRoots() const {
   std::vector<std::filesystem::path> roots{contentRoot};
   roots.insert(roots.end(), overlays.begin(), overlays.end());
   return roots;
+}
+
+const char* DriverOptions::Usage() {
+  return "usage: sundae-sim [options] SCRIPT     run a driver script headless\n"
+         "       sundae-sim --autoplay --level N  the bot plays level N\n"
+         "       sundae-sim --workload M K L      the stack-runner workload\n"
+         "  --content DIR          layer a folder over content/ (repeatable)\n"
+         "  --content-root DIR     the game's content/ folder\n"
+         "  --data-dir DIR         saved state here (default: in memory)\n"
+         "  --screen WxH           screen size in pixels (default 1080x1920)\n"
+         "  --scene N              the scene a script starts in: 0 home, 1 the game (default)\n"
+         "  --seed N               seed the game's random numbers\n"
+         "  --autoplay --level N   play level N with the bot; one JSON line of results\n"
+         "  --workload M K L       M loose cones, K machines, a track of length L\n"
+         "  --ad-unit ID           the game's rewarded-video ad unit\n"
+         "  --test-ad-unit ID      the ad network's sample unit, used while test ads are on\n"
+         "  --package-name ID      the store package identifier the rate link opens\n"
+         "  --help                 this text\n"
+         "exit status: 0 ran, 1 a script line or the run failed, 2 bad options\n";
 }
 
 }  // namespace game

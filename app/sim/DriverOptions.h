@@ -1,9 +1,11 @@
 #pragma once
 // Command line of sundae-sim.
-//   sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N]
-//              [--ad-unit ID] [--test-ad-unit ID] [--package-name ID] SCRIPT
+//   sundae-sim [--content DIR]... [--content-root DIR] [--data-dir DIR]
+//              [--screen WxH] [--scene N] [--seed N] [--ad-unit ID] [--test-ad-unit ID]
+//              [--package-name ID] SCRIPT
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
+//   sundae-sim --help
 
 #include <filesystem>
 #include <optional>
@@ -29,10 +31,13 @@ struct DriverOptions {
   std::optional<unsigned> seed;
   std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
   std::string packageName = Settings::kPackageName;
+  bool help = false;  // --help: print the usage and stop
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);
   std::vector<std::filesystem::path> ContentRoots() const;
+  /// The usage text, one line per option.
+  static const char* Usage();
 };
 
 }  // namespace game

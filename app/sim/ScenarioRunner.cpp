@@ -31,7 +31,12 @@ std::string ScenarioRunner::RunLine(const std::string& line) {
   ScriptStep step;
   std::string error = commands.Apply(line, step);
   if (!error.empty()) return error;
-  runtime.Frames(step.frames);
+  if (step.until) {
+    for (int i = 0; i < step.frames && !step.until(); ++i) runtime.Frames(1);
+    if (!step.until()) return step.timeout();
+  } else {
+    runtime.Frames(step.frames);
+  }
   if (step.dump) {
     out << dumper.Dump(step.dumpWhat).dump() << '\n';
     out.flush();

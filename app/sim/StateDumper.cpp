@@ -40,12 +40,13 @@ nlohmann::json StateDumper::Dump(const std::string& what) {
     out["instances"] = Instances();
   } else if (what == "prefs") {
     out["prefs"] = Prefs();
+    out["unflushed"] = runtime.GetEngine().prefs->UnflushedKeys();
   } else if (what == "events") {
     out["events"] = runtime.TakeEventsJson();
   } else if (what.rfind("object ", 0) == 0) {
     std::string path = what.substr(7);
     engine::GameObject* go = scenes.FindByPath(path);
-    out["object"] = go ? engine::DumpObject(*go) : nlohmann::json(nullptr);
+    out["object"] = go ? engine::DumpObjectInDetail(*go) : nlohmann::json(nullptr);
     if (!go) out["error"] = "no object at " + path;
   } else if (what.rfind("tag ", 0) == 0) {
     nlohmann::json list = nlohmann::json::array();

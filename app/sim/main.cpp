@@ -1,5 +1,6 @@
 // sundae-sim: runs Sundae Rush headless at 1/60 s per frame — a scenario
 // script, the stack-runner workload, or the autoplay bot on one level.
+// Exit status: 0 ran, 1 a script line or the run failed, 2 bad options.
 
 #include <fstream>
 #include <iostream>
@@ -21,12 +22,12 @@ int main(int argc, char** argv) {
   game::DriverOptions options;
   options.contentRoot = SUNDAE_CONTENT_DIR;
   if (auto error = options.Parse(argc, argv)) {
-    std::cerr << "sundae-sim: " << *error << "\n"
-              << "usage: sundae-sim [--content DIR] [--data-dir DIR] [--screen WxH] [--scene N]\n"
-              << "                  [--ad-unit ID] [--test-ad-unit ID] [--package-name ID] SCRIPT\n"
-              << "       sundae-sim --workload M K L\n"
-              << "       sundae-sim --autoplay --level N\n";
+    std::cerr << "sundae-sim: " << *error << "\n" << game::DriverOptions::Usage();
     return 2;
+  }
+  if (options.help) {
+    std::cout << game::DriverOptions::Usage();
+    return 0;
   }
   game::RegisterGameTypes();
   // Scripts are read with the game's diagnostics, so the start-up keeps them on.
@@ -44,11 +45,19 @@ int main(int argc, char** argv) {
     std::cerr << "sundae-sim: content has " << errors.size() << " error(s); not starting\n";
     return 1;
   }
-  if (options.autoplay) return game::Autoplay(sim, options.level).Run(std::cout) ? 0 : 1;
+  if (options.autoplay) {
+    const int levels = game::Autoplay::LevelCount(*sim.GetEngine().templates);
+    if (options.level > levels) {
+      std::cerr << "sundae-sim: --level " << options.level << ": there are " << levels
+                << " levels (1 to " << levels << ")\n";
+      return 2;
+    }
+    return game::Autoplay(sim, options.level).Run(std::cout) ? 0 : 1;
+  }
 
   std::ifstream script(options.script);
   if (!script) {
-    std::cerr << "sundae-sim: cannot read " << options.script << "\n";
+    std::cerr << "sundae-sim: cannot read " << options.script.string() << "\n";
     return 2;
   }
   game::UIManager::PackageName = options.packageName;

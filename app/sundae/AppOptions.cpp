@@ -32,7 +32,10 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
       if (v) ++i;
       return v != nullptr;
     };
-    if (a == "--content") {
+    if (a == "--help" || a == "-h") {
+      help = true;
+      return std::nullopt;
+    } else if (a == "--content") {
       if (!takes()) return "--content needs a folder";
       overlays.emplace_back(v);
     } else if (a == "--content-root") {
@@ -108,7 +111,8 @@ const char* AppOptions::Usage() {
          "  --network on|off       network reachability (default on)\n"
          "  --script FILE          feed a driver script's input (frames, press, move, ...)\n"
          "  --seed N               seed the game's random numbers\n"
-         "  --screenshot FILE      write a PNG after --frames N frames (default 1) and quit\n"
+         "  --screenshot FILE      write a PNG of frame N and quit (frames of 1/60 s)\n"
+         "  --frames N             with --screenshot: the frame to keep (default 1)\n"
          "  --ad-unit ID           the game's rewarded-video ad unit\n"
          "  --test-ad-unit ID      the ad network's sample unit, used while test ads are on\n"
          "  --ad-load-seconds S    how long an ad takes to load (default 1)\n"
@@ -117,7 +121,10 @@ const char* AppOptions::Usage() {
          "  --scene N              start in scene N: 0 the home screen (default), 1 the game\n"
          "  --show-fps             show the frame rate from the start\n"
          "  --package-name ID      the store package identifier the rate link opens\n"
-         "  --play-video FILE      play a video file full screen over the game, looping\n";
+         "  --play-video FILE      play a video file full screen over the game, looping\n"
+         "  --help                 this text\n"
+         "Without a display, set SDL_VIDEODRIVER=offscreen for screenshots.\n"
+         "exit status: 0 ran, 1 the game or a script line failed, 2 bad options\n";
 }
 
 }  // namespace game

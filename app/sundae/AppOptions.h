@@ -5,6 +5,7 @@
 //          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
 //          [--ad-seconds S]
 //          [--scene N] [--show-fps] [--package-name ID] [--play-video FILE]
+//   sundae --help
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,7 @@ struct AppOptions {
   bool showFps = false;           // the frame-rate text from the start
   std::string packageName = Settings::kPackageName;
   std::filesystem::path playVideo;  // a clip shown full screen over the game; empty: none
+  bool help = false;  // --help: print the usage and stop
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

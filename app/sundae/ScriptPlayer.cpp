@@ -17,24 +17,40 @@ bool ScriptPlayer::Load(const std::filesystem::path& file) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   next = 0;
   waitFrames = 0;
+  waiting = {};
   return true;
 }
 
 bool ScriptPlayer::BeforeFrame() {
-  while (waitFrames == 0 && next < lines.size()) {
-    const size_t number = next + 1;
+  for (;;) {
+    if (waiting.until) {
+      if (waiting.until()) {
+        waiting = {};
+        waitFrames = 0;
+      } else if (waitFrames == 0) {
+        return Fail(waiting.timeout());
+      } else {
+        break;  // the wait goes on through this frame
+      }
+    }
+    if (waitFrames > 0 || next >= lines.size()) break;
+    number = next + 1;
     ScriptStep step;
     const std::string error = commands.Apply(lines[next++], step);
+    if (!error.empty()) return Fail(error);
     waitFrames = step.frames;
-    if (!error.empty()) {
-      engine::Log::Error(name, ":", number, ": ", error);
-      next = lines.size();
-      waitFrames = 0;
-      return false;
-    }
+    if (step.until) waiting = std::move(step);
   }
   if (waitFrames > 0) --waitFrames;  // this frame is one of them
   return true;
+}
+
+bool ScriptPlayer::Fail(const std::string& error) {
+  engine::Log::Error(name, ":", number, ": ", error);
+  next = lines.size();
+  waitFrames = 0;
+  waiting = {};
+  return false;
 }
 
 }  // namespace game

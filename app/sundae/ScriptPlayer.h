@@ -3,7 +3,8 @@
 // to the game in a window, a few lines before each frame, so a screenshot or a
 // demo can show a run in progress. `frames N` and `seconds S` let that many
 // frames run before the next line; input is in drawable pixels from the
-// bottom-left corner. `dump` lines are skipped: the window has no state dumps.
+// bottom-left corner; `until` and `steps` hold the lines after them until they
+// are met. `dump` lines are skipped: the window has no state dumps.
 
 #include <filesystem>
 #include <string>
@@ -28,14 +29,18 @@ class ScriptPlayer {
   /// (with its number); the rest of the script is dropped.
   bool BeforeFrame();
   /// Every line has run and its frames have passed.
-  bool Finished() const { return next >= lines.size() && waitFrames == 0; }
+  bool Finished() const { return next >= lines.size() && waitFrames == 0 && !waiting.until; }
 
  private:
+  bool Fail(const std::string& error);
+
   ScriptCommands commands;
   std::string name;
   std::vector<std::string> lines;
   size_t next = 0;
+  size_t number = 0;   // the line being run, for messages
   int waitFrames = 0;
+  ScriptStep waiting;  // an `until` or `steps` line still waiting
 };
 
 }  // namespace game

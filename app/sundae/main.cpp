@@ -2,6 +2,7 @@
 // checks the content, opens the home screen (or the scene asked for) and runs
 // the frame loop until the window closes — or, with --screenshot, for a fixed
 // number of frames of 1/60 s, writing the last one as a PNG.
+// Exit status: 0 ran, 1 the game or a script line failed, 2 bad options.
 
 #include <filesystem>
 #include <iostream>
@@ -15,7 +16,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/QuietStderr.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RendererTextures.h"
 #include "engine/render/Renderer.h"
@@ -48,6 +51,7 @@ int Run(const game::AppOptions& options) {
 
   engine::Renderer renderer;
   if (!renderer.Init(engine::Runtime::Meshes())) return 1;
+  const bool offscreen = engine::SdlWindow::Offscreen();
 
   auto device = std::make_unique<engine::SdlDevice>(
       engine::SdlDeviceOptions{options.packageName, options.dataDir, options.network});
@@ -72,9 +76,15 @@ int Run(const game::AppOptions& options) {
     return 1;
   }
   sdlDevice.SetToastSink([&runtime](const std::string& text) { runtime.ui->ShowToast(text); });
-  // No sound device is no reason to stop: the game plays silently.
-  mixer.SetErrorSink([](const std::string& message) { engine::Log::Info(message); });
-  mixer.Open();
+  // No sound device is no reason to stop: the game plays silently. The sound
+  // libraries' own probing lines are dropped; the mixer's reason is the one line.
+  std::string audioProblem;
+  mixer.SetErrorSink([&audioProblem](const std::string& message) { audioProblem = message; });
+  {
+    engine::QuietStderr quiet;
+    mixer.Open();
+  }
+  if (!audioProblem.empty()) engine::Log::Info(audioProblem);
   mixer.SetErrorSink([](const std::string& message) { engine::Log::Error(message); });
 
   engine::RenderSystem render(runtime.engine, engine::Runtime::Meshes(), renderer);
@@ -109,7 +119,7 @@ int Run(const game::AppOptions& options) {
     const float dt = screenshot ? kScreenshotFrameTime
                                 : platform.WaitNextFrame(runtime.engine.clock.targetFrameRate);
     if (!options.script.empty() && !script.BeforeFrame()) {
-      status = 2;
+      status = 1;
       if (screenshot) break;  // the picture would not show what was asked for
     }
     runtime.engine.Frame(dt);
@@ -117,13 +127,13 @@ int Run(const game::AppOptions& options) {
       std::error_code ec;
       if (options.screenshot.has_parent_path())
         std::filesystem::create_directories(options.screenshot.parent_path(), ec);
-      if (!renderer.SavePng(options.screenshot.string())) {
-        std::cerr << "sundae: cannot write " << options.screenshot.string() << "\n";
-        status = 1;
-      }
+      if (!renderer.SavePng(options.screenshot.string())) status = 1;  // the renderer said why
       break;
     }
     platform.Window().Swap();
+    // Offscreen nothing paces the frames and Mesa would queue them unfinished,
+    // growing without bound; finishing each one keeps memory flat.
+    if (offscreen) renderer.Finish();
   }
   // The scenes go first (their callbacks may still talk to the renderer's
   // services), then the GPU state while the context is current.
@@ -141,6 +151,10 @@ int main(int argc, char** argv) {
   if (auto error = options.Parse(argc, argv)) {
     std::cerr << "sundae: " << *error << "\n" << game::AppOptions::Usage();
     return 2;
+  }
+  if (options.help) {
+    std::cout << game::AppOptions::Usage();
+    return 0;
   }
   return Run(options);
 }

@@ -31,6 +31,34 @@ json PathOf(const Object* o) {
   return nullptr;
 }
 
+json FieldJson(Component& component, const FieldInfo& f) {
+  FieldValue v = f.get(component);
+  // A JSON field is kept as text; the dump shows the structure itself.
+  if (f.kind == FieldKind::Json) {
+    json parsed = json::parse(std::get<std::string>(v), nullptr, /*allow_exceptions*/ false);
+    return parsed.is_discarded() ? json(std::get<std::string>(v)) : parsed;
+  }
+  return FieldToJson(v);
+}
+
+constexpr std::string_view kTransformFields[] = {"localPosition", "localRotation", "localScale",
+                                                 "position"};
+constexpr std::string_view kObjectFields[] = {"active", "activeInHierarchy", "tag"};
+
+template <size_t N>
+bool OneOf(std::string_view name, const std::string_view (&names)[N]) {
+  for (std::string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+const FieldInfo* FindFieldOrReadout(const TypeInfo& type, std::string_view name) {
+  if (const FieldInfo* f = type.FindField(name)) return f;
+  for (const FieldInfo& r : type.readouts)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
 }  // namespace
 
 json FieldToJson(const FieldValue& value) {
@@ -74,16 +102,8 @@ json DumpFields(Component& component) {
   json out = json::object();
   const TypeInfo* type = TypeRegistry::Global().Find(component.TypeName());
   if (!type) return out;
-  for (const FieldInfo& f : type->fields) {
-    FieldValue v = f.get(component);
-    // A JSON field is kept as text; the dump shows the structure itself.
-    if (f.kind == FieldKind::Json) {
-      out[f.name] = json::parse(std::get<std::string>(v), nullptr, /*allow_exceptions*/ false);
-      if (out[f.name].is_discarded()) out[f.name] = std::get<std::string>(v);
-    } else {
-      out[f.name] = FieldToJson(v);
-    }
-  }
+  for (const FieldInfo& f : type->fields) out[f.name] = FieldJson(component, f);
+  for (const FieldInfo& f : type->readouts) out[f.name] = FieldJson(component, f);
   return out;
 }
 
@@ -97,6 +117,57 @@ json DumpObject(GameObject& object) {
           {"active", object.ActiveSelf()},
           {"position", Vec(object.GetTransform().Position())},
           {"children", children}};
+}
+
+json DumpObjectInDetail(GameObject& object) {
+  json out = DumpObject(object);
+  const Transform& t = object.GetTransform();
+  out["activeInHierarchy"] = object.ActiveInHierarchy();
+  out["localPosition"] = Vec(t.LocalPosition());
+  out["localRotation"] = Vec(t.LocalEulerAngles());
+  out["localScale"] = Vec(t.LocalScale());
+  json components = json::array();
+  for (const auto& c : object.Components())
+    if (!c->IsDestroyed())
+      components.push_back({{"type", c->TypeName()}, {"enabled", c->Enabled()}, {"fields", DumpFields(*c)}});
+  out["components"] = components;
+  return out;
+}
+
+std::optional<json> ReadField(GameObject& object, std::string_view type, std::string_view field) {
+  const Transform& t = object.GetTransform();
+  if (type == "Transform") {
+    if (field == "localPosition") return Vec(t.LocalPosition());
+    if (field == "localRotation") return Vec(t.LocalEulerAngles());
+    if (field == "localScale") return Vec(t.LocalScale());
+    if (field == "position") return Vec(t.Position());
+    return std::nullopt;
+  }
+  if (type == "GameObject") {
+    if (field == "active") return json(object.ActiveSelf());
+    if (field == "activeInHierarchy") return json(object.ActiveInHierarchy());
+    if (field == "tag") return json(object.Tag());
+    return std::nullopt;
+  }
+  Component* c = object.GetComponentByTypeName(type);
+  const TypeInfo* info = TypeRegistry::Global().Find(type);
+  if (!c || !info) return std::nullopt;
+  if (field == "enabled") return json(c->Enabled());
+  const FieldInfo* f = FindFieldOrReadout(*info, field);
+  if (!f) return std::nullopt;
+  return FieldJson(*c, *f);
+}
+
+std::string CheckFieldName(std::string_view type, std::string_view field) {
+  const std::string name = std::string(type) + "." + std::string(field);
+  if (type == "Transform")
+    return OneOf(field, kTransformFields) ? "" : name + ": Transform has localPosition, localRotation, localScale, position";
+  if (type == "GameObject")
+    return OneOf(field, kObjectFields) ? "" : name + ": GameObject has active, activeInHierarchy, tag";
+  const TypeInfo* info = TypeRegistry::Global().Find(type);
+  if (!info) return "unknown component " + std::string(type);
+  if (field == "enabled" || FindFieldOrReadout(*info, field)) return {};
+  return std::string(type) + " has no field " + std::string(field);
 }
 
 }  // namespace engine

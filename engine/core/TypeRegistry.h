@@ -81,6 +81,9 @@ struct TypeInfo {
   std::string name;
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
+  /// Run-time state the dumps show beside the fields but content cannot set
+  /// (an animator's parameters): `get` only, never seen by the loader.
+  std::vector<FieldInfo> readouts;
   std::vector<MethodInfo> methods;
   /// For single-instance managers: the live instance published in the type's static field.
   std::function<Component*()> instance;
@@ -264,6 +267,16 @@ class TypeBuilder {
   /// Gives the field added last a check of its content value (see FieldInfo::check).
   TypeBuilder& Check(std::function<std::string(const FieldValue&)> check) {
     if (!info.fields.empty()) info.fields.back().check = std::move(check);
+    return *this;
+  }
+
+  /// Adds a readout (see TypeInfo::readouts); a Json kind's value is its JSON text.
+  TypeBuilder& Readout(const char* name, FieldKind kind, std::function<FieldValue(const T&)> get) {
+    FieldInfo f;
+    f.name = name;
+    f.kind = kind;
+    f.get = [get = std::move(get)](Component& c) { return get(static_cast<const T&>(c)); };
+    info.readouts.push_back(std::move(f));
     return *this;
   }
 

@@ -135,6 +135,11 @@ void PrefStore::SetInt(std::string_view key, std::int32_t value) {
     return;  // an unchanged value needs no file write
   }
   dirty = true;
+  unflushed.emplace(key);
+}
+
+std::vector<std::string> PrefStore::UnflushedKeys() const {
+  return {unflushed.begin(), unflushed.end()};
 }
 
 std::vector<std::string> PrefStore::Keys() const {
@@ -267,6 +272,7 @@ void PrefStore::MoveAside(const std::string& problem) {
 bool PrefStore::Flush() {
   if (file.empty()) {
     dirty = false;
+    unflushed.clear();
     return true;
   }
   if (!dirty) return true;
@@ -300,6 +306,7 @@ bool PrefStore::Flush() {
   }
   ::close(dirFd);
   dirty = false;
+  unflushed.clear();
   return true;
 }
 

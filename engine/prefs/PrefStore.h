@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ class PrefStore {
   std::vector<std::string> Keys() const;
   /// True while some write has not been flushed.
   bool IsDirty() const { return dirty; }
+  /// The keys written since the last successful flush, sorted.
+  std::vector<std::string> UnflushedKeys() const;
   /// The backing file; empty for an in-memory store.
   const std::filesystem::path& File() const { return file; }
 
@@ -71,6 +74,7 @@ class PrefStore {
   std::filesystem::path file;
   std::map<std::string, std::int32_t, std::less<>> values;
   bool dirty = false;
+  std::set<std::string, std::less<>> unflushed;  // keys written since the last flush
 };
 
 }  // namespace engine

@@ -1023,6 +1023,8 @@ PixelBuffer Renderer::ReadPixels() const {
 
 bool Renderer::SavePng(const std::string& path) const { return ReadPixels().SavePng(path); }
 
+void Renderer::Finish() { glFinish(); }
+
 const RenderStats& Renderer::Stats() const { return impl->stats; }
 
 }  // namespace engine

@@ -69,6 +69,9 @@ class Renderer {
   PixelBuffer ReadPixels() const;
   /// ReadPixels written as a PNG.
   bool SavePng(const std::string& path) const;
+  /// Waits until the GPU has done all the work asked of it so far. Where no
+  /// display paces the frames (offscreen), unfinished frames would pile up.
+  void Finish();
 
   /// Counts of the last Draw.
   const RenderStats& Stats() const;

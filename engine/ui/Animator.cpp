@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
@@ -24,7 +26,16 @@ void Animator::Reflect(TypeBuilder<Animator>& t) {
                    : "unknown updateMode \"" + mode + "\" (expected scaled or unscaled)";
       })
       .METHOD(SetTrigger)
-      .METHOD(ResetTrigger);
+      .METHOD(ResetTrigger)
+      .Readout("parameters", FieldKind::Json, [](const Animator& a) -> FieldValue {
+        nlohmann::json params = nlohmann::json::object();
+        for (const auto& [name, value] : a.bools) params[name] = value;
+        return params.dump();
+      })
+      .Readout("triggers", FieldKind::Json, [](const Animator& a) -> FieldValue {
+        return nlohmann::json(a.triggers).dump();
+      })
+      .Readout("clip", FieldKind::String, [](const Animator& a) -> FieldValue { return a.CurrentClip(); });
 }
 
 void Animator::Awake() {

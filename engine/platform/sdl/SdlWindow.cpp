@@ -3,20 +3,45 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
+#include "engine/platform/sdl/QuietStderr.h"
 
 namespace engine {
 
+namespace {
+constexpr const char* kNoDisplayHint =
+    "Run it in a desktop session, or under Xvfb (xvfb-run -a scripts/play); "
+    "for screenshots without one, set SDL_VIDEODRIVER=offscreen.";
+}  // namespace
+
 SdlWindow::~SdlWindow() { Close(); }
+
+bool SdlWindow::Offscreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
 
 bool SdlWindow::Open(const SdlWindowOptions& options) {
   Close();
   // The video subsystem is reference counted by SDL, so the window can come and
-  // go independently of audio or input.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    Log::Error("window: SDL video failed: ", SDL_GetError());
+  // go independently of audio or input. The probe of each video driver prints
+  // its own failures; what matters is said below in one line.
+  int status = 0;
+  {
+    QuietStderr quiet;
+    status = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (status != 0) {
+    Log::Error("window: no display (", SDL_GetError(), "). ", kNoDisplayHint);
     return false;
   }
   videoInitialised = true;
+  // Without a display SDL falls back to drawing off screen: a window nobody
+  // sees, running flat out. That is wanted only when asked for by name.
+  if (Offscreen() && !SDL_getenv("SDL_VIDEODRIVER")) {
+    Log::Error("window: no display. ", kNoDisplayHint);
+    Close();
+    return false;
+  }
   // Multisampling first; a driver without it still gets a plain context.
   if (options.msaaSamples > 1 && CreateContext(options, options.msaaSamples, false)) return true;
   if (CreateContext(options, 0, true)) return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The game's window with its OpenGL ES 3.0 context. Works on a desktop and
 // with SDL_VIDEODRIVER=offscreen (Mesa's software GLES), which tests use.
-// Input is not handled here.
+// Without a display, and offscreen not asked for, Open fails with one line
+// saying how to get one. Input is not handled here.
 
 #include <string>
 
@@ -41,6 +42,9 @@ class SdlWindow {
   void Swap();
   /// Turns waiting for the display on or off; false if the driver refuses.
   bool SetVsync(bool on);
+  /// SDL draws without a display (SDL_VIDEODRIVER=offscreen): nothing paces
+  /// the frames, so the caller finishes each frame's rendering itself.
+  static bool Offscreen();
 
   /// The SDL window, for the input and device backends.
   SDL_Window* Handle() const { return window; }

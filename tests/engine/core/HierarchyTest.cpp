@@ -84,6 +84,7 @@ TEST_F(HierarchyTest, SetParentRefusesCycles) {
 }
 
 struct EulerCase {
+  const char* name;
   Vec3 in, out;
 };
 
@@ -96,11 +97,12 @@ TEST_P(EulerTest, RoundTripsWithinZeroTo360) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, EulerTest,
-                         ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}},
-                                           EulerCase{{10, 20, 30}, {10, 20, 30}},
-                                           EulerCase{{-30, 200, 15}, {330, 200, 15}},
-                                           EulerCase{{80, -45, 300}, {80, 315, 300}},
-                                           EulerCase{{0, 720 + 90, 0}, {0, 90, 0}}));
+                         ::testing::Values(EulerCase{"Zero", {0, 0, 0}, {0, 0, 0}},
+                                           EulerCase{"InRange", {10, 20, 30}, {10, 20, 30}},
+                                           EulerCase{"NegativeWraps", {-30, 200, 15}, {330, 200, 15}},
+                                           EulerCase{"SteepPitch", {80, -45, 300}, {80, 315, 300}},
+                                           EulerCase{"FullTurnsDrop", {0, 720 + 90, 0}, {0, 90, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EulerGimbalTest, StraightUpOrDownStillRoundTripsTheRotation) {
   for (Vec3 e : {Vec3{90, 30, 0}, Vec3{-90, 10, 20}, Vec3{90, 0, 45}}) {

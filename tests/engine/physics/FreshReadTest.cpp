@@ -177,7 +177,8 @@ TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
 // scale, shape tests asked in either order, a shape test stopping short.
 INSTANTIATE_TEST_SUITE_P(Seeds, FreshReadTest,
                          ::testing::Values(1u, 2u, 3u, 16u, 25u, 58u, 73u, 206u, 289u, 300u, 423u,
-                                           476u, 488u, 696u, 787u));
+                                           476u, 488u, 696u, 787u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace physicstest
