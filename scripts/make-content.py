@@ -97,36 +97,97 @@ def score_height(t):
     return t
 
 
-def score_stage():
-    # Blocks stand one above the other; each sits a little below where the
-    # camera will look for its amount, so the hand lands in view.
-    children = []
-    y = 0.0
+# The score tower. The camera climbs to a height fixed by the money's band
+# (score_height), and the hand stops 1.2 above its block, drawn at the block's
+# own level; each block is placed so that seen from that height it stands in
+# the middle part of a portrait screen, below the top bar and above the claim
+# panel, while the blocks keep a pitch at which their numbers never touch.
+TOWER_WIDTH = 2.0
+PITCH_MIN = 0.62           # labels are 0.32 high
+BLOCK_GAP = 0.08           # the seam between two blocks
+SLAB_MAX = 0.92
+VIEW_LOW, VIEW_MID, VIEW_HIGH = -0.5, 2.6, 6.0  # camera height above the block on screen
+STILL_CAMERA = 6.2         # money 0 to 3: the camera does not climb from its stage view
+LABEL_X = 0.45             # numbers on the right half; the hand points at them from the left
+
+
+def camera_height(k):
+    return score_height(k) if k > 3 else STILL_CAMERA
+
+
+def block_heights():
+    """Heights as close to the middle of the view as the bounds allow: a
+    backward pass keeps room for the pitch below each later block, a forward
+    pass takes the middle where it can."""
+    upper = [0.0] * (BLOCKS + 1)
+    upper[BLOCKS] = camera_height(BLOCKS) - VIEW_LOW
+    for k in range(BLOCKS - 1, -1, -1):
+        upper[k] = min(camera_height(k) - VIEW_LOW, upper[k + 1] - PITCH_MIN)
+    heights = []
     for k in range(BLOCKS + 1):
-        if k > 0:
-            y = max(score_height(k) - 2.6, y + 0.3)
+        low = max(camera_height(k) - VIEW_HIGH, heights[-1] + PITCH_MIN if heights else 0.3)
+        y = min(max(camera_height(k) - VIEW_MID, low), upper[k])
+        assert y >= low - 1e-9, f"no room for Block_{k}"
+        heights.append(y)
+    return heights
+
+
+def score_stage():
+    heights = block_heights()
+    children = []
+    # The lowest block stands above the ground (the still camera looks at it
+    # from its stage view); a plinth carries it.
+    first_slab = min(heights[1] - heights[0], SLAB_MAX + BLOCK_GAP) - BLOCK_GAP
+    plinth = heights[0] - first_slab / 2 - BLOCK_GAP
+    children.append({"name": "Plinth", "position": [0, r(plinth / 2), 0.8],
+                     "components": [{"type": "MeshRenderer", "mesh": "block", "color": [0.93, 0.7, 0.3, 1],
+                                     "meshScale": [TOWER_WIDTH * 0.8, r(plinth), 0.8]}]})
+    for k, y in enumerate(heights):
+        below = y - heights[k - 1] if k > 0 else SLAB_MAX
+        above = heights[k + 1] - y if k < BLOCKS else SLAB_MAX
+        slab = min(below, above, SLAB_MAX + BLOCK_GAP) - BLOCK_GAP
         children.append({"template": "ScoreBlock", "name": f"Block_{k}", "position": [0, r(y), 0],
-                         "components": [{"type": "TextMesh", "text": str(k)}]})
+                         "components": [
+                             {"type": "TextMesh", "text": str(k)},
+                             {"type": "MeshRenderer", "meshScale": [TOWER_WIDTH, r(slab), 1]}]})
+        # Where the bands leave the tower a gap (the camera's height jumps at
+        # 140), a plain column carries the blocks above; it has no number.
+        top_of_lower = y + slab / 2
+        if k < BLOCKS and heights[k + 1] - y > 2 * SLAB_MAX:
+            span = heights[k + 1] - y - slab / 2 - (min(heights[k + 1] - y, SLAB_MAX) / 2)
+            children.append({"name": f"Column_{k}", "position": [0, r(top_of_lower + span / 2), 0.8],
+                             "components": [{"type": "MeshRenderer", "mesh": "block",
+                                             "color": [0.93, 0.7, 0.3, 1],
+                                             "meshScale": [TOWER_WIDTH * 0.6, r(span), 0.8]}]})
     children += [
-        {"name": "Hand", "tag": "money_hand", "position": [0, 0, -1.2],
+        # The hand object moves by the rules (local 0, 0, 0 at rest; 1.2 above its
+        # block's height when it arrives); the palm and the collider sit 1.2 lower,
+        # so the hand is seen, and touches, at its block.
+        {"name": "Hand", "tag": "money_hand", "position": [0, 0, 0],
          "components": [
-             {"type": "MeshRenderer", "mesh": "hand", "color": [1.0, 0.82, 0.66, 1]},
              {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-             {"type": "BoxCollider", "size": [0.6, 0.6, 0.6], "isTrigger": True},
+             {"type": "BoxCollider", "size": [0.6, 0.3, 0.6], "center": [0, -1.2, 0], "isTrigger": True},
              {"type": "ScoreBlockAnimation"},
              {"type": "Animator", "controller": {"clips": [
-                 {"name": "rest", "tracks": [{"property": "scale", "keys": [[0, [1, 1, 1]]]}]},
+                 {"name": "rest", "tracks": [{"target": "Palm", "property": "scale", "keys": [[0, [1, 1, 1]]]}]},
                  {"name": "wave", "when": "isAnim", "loop": True, "tracks": [
-                     {"property": "rotation", "keys": [[0, [0, 0, -15]], [0.3, [0, 0, 15]], [0.6, [0, 0, -15]]]},
-                     {"property": "scale", "keys": [[0, [1, 1, 1]], [0.3, [1.15, 1.15, 1.15]], [0.6, [1, 1, 1]]]}]}]}},
+                     {"target": "Palm", "property": "rotation",
+                      "keys": [[0, [0, 0, -90]], [0.3, [0, 0, -78]], [0.6, [0, 0, -90]]]},
+                     {"target": "Palm", "property": "scale",
+                      "keys": [[0, [1, 1, 1]], [0.3, [1.12, 1.12, 1.12]], [0.6, [1, 1, 1]]]}]}]}},
          ],
          "children": [
-             {"name": "HandTrail", "tag": "score_hand_trail", "position": [0, -0.3, 0],
+             # The wrist on the left, fingers pointing right at the number.
+             {"name": "Palm", "position": [-0.98, -1.2, -0.1], "rotation": [0, 0, -90],
+              "components": [{"type": "MeshRenderer", "mesh": "hand", "color": [1.0, 0.82, 0.66, 1]}]},
+             {"name": "HandTrail", "tag": "score_hand_trail", "position": [-0.9, -1.2, 0],
               "components": [{"type": "TrailRenderer", "time": 0.8, "width": 0.5,
                               "color": [1, 1, 0.6, 0.8]}]}]},
-        {"name": "BestRun", "tag": "high_score", "position": [-2.3, 0, -0.6],
+        # Moved to its block's height after a new best run; it stands right of
+        # the tower, inside a portrait screen's width.
+        {"name": "BestRun", "tag": "high_score", "position": [1.62, 0, -0.6],
          "components": [{"type": "TextMesh", "text": "BEST", "color": [1, 0.85, 0.1, 1],
-                         "characterSize": 0.6}]},
+                         "characterSize": 0.36}]},
     ]
     write("templates/ScoreStage.json", {"name": "ScoreStage", "children": children})
 

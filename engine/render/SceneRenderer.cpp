@@ -199,12 +199,13 @@ void SceneRenderer::AddLabel(const TextMesh& text, RenderFrame& frame) {
   // best run) and stays readable in front of it; flat texts are part of their
   // object and hide behind what stands before it.
   l.depthTest = !text.billboard;
-  l.position = t.Position();
+  const bool offset = !(text.offset == Vec3{});
+  l.position = offset ? t.TransformPoint(text.offset) : t.Position();
   if (text.billboard) {
     // A billboard keeps only the object's size, not its turn.
     l.height = text.characterSize * std::fabs(t.LossyScale().y);
   } else {
-    l.model = t.LocalToWorld();
+    l.model = offset ? t.LocalToWorld() * Mat4::TRS(text.offset, Quat{}, {1, 1, 1}) : t.LocalToWorld();
     l.height = text.characterSize;
   }
 }

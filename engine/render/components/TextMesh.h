@@ -17,9 +17,12 @@ class TextMesh : public Component {
   float characterSize = 0.5f;  // world height of a line
   /// Turn to face the camera each frame instead of keeping the object's rotation.
   bool billboard = true;
+  /// Where the text's centre sits in the object's local space, so a label can
+  /// stand beside what its object draws (a score block's number on its left half).
+  Vec3 offset{};
 
   static void Reflect(TypeBuilder<TextMesh>& t) {
-    t.FIELD(text).FIELD(color).FIELD(characterSize).FIELD(billboard);
+    t.FIELD(text).FIELD(color).FIELD(characterSize).FIELD(billboard).FIELD(offset);
   }
 };
 
