@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/ui/Animator.h"
 #include "tests/engine/content/ContentFixture.h"
 
 namespace engine::test {
@@ -72,6 +78,75 @@ TEST_F(StateDumpTest, ObjectsDumpWithWorldPositionAndChildren) {
   EXPECT_EQ(DumpObject(*cone),
             json::parse(R"({"name": "Cone", "path": "/Track/Cone", "tag": "Player",
     "active": false, "position": [1, 2, 10.5], "children": ["Tip", "Base"]})"));
+}
+
+// The driver's `dump object` and `until` read an object in detail: its local
+// pose, and each component with its switch, fields and readouts.
+class DetailTest : public StateDumpTest {
+ protected:
+  void SetUp() override {
+    StateDumpTest::SetUp();
+    RegisterType<Animator>();
+    Scene& scene = engine.scenes.Active();
+    GameObject* track = scene.CreateGameObject("Track");
+    track->GetTransform().SetLocalPosition({0, 0, 10});
+    hand = scene.CreateGameObject("Hand", &track->GetTransform());
+    hand->GetTransform().SetLocalPosition({1, 2, 0.5f});
+    hand->GetTransform().SetLocalEulerAngles({0, 90, 0});
+    hand->GetTransform().SetLocalScale({2, 2, 2});
+    mover = hand->AddComponent<Mover>();
+    mover->speed = 3;
+    mover->SetEnabled(false);
+    animator = hand->AddComponent<Animator>();
+    animator->SetBool("isAnim", true);
+    animator->SetTrigger("wave");
+  }
+  GameObject* hand = nullptr;
+  Mover* mover = nullptr;
+  Animator* animator = nullptr;
+};
+
+TEST_F(DetailTest, ObjectDumpListsLocalPoseAndEachComponentWithItsSwitchFieldsAndReadouts) {
+  json out = DumpObjectInDetail(*hand);
+  EXPECT_EQ(out["path"], "/Track/Hand");
+  EXPECT_EQ(out["position"], json::parse("[1, 2, 10.5]"));
+  EXPECT_EQ(out["localPosition"], json::parse("[1, 2, 0.5]"));
+  EXPECT_EQ(out["localScale"], json::parse("[2, 2, 2]"));
+  EXPECT_NEAR(out["localRotation"][1].get<double>(), 90, 1e-3);
+  ASSERT_EQ(out["components"].size(), 2u);
+  EXPECT_EQ(out["components"][0], json::parse(R"({"type": "Mover", "enabled": false,
+    "fields": {"speed": 3, "total": 0}})"));
+  const json& anim = out["components"][1];
+  EXPECT_EQ(anim["type"], "Animator");
+  EXPECT_EQ(anim["enabled"], true);
+  EXPECT_EQ(anim["fields"]["parameters"], json::parse(R"({"isAnim": true})"));
+  EXPECT_EQ(anim["fields"]["triggers"], json::parse(R"(["wave"])"));
+  EXPECT_EQ(anim["fields"]["updateMode"], "scaled");
+}
+
+TEST_F(DetailTest, FieldsReadAsTheirDumpShowsThem) {
+  const std::vector<std::tuple<std::string, std::string, json>> cases = {
+      {"Mover", "speed", 3},
+      {"Mover", "enabled", false},
+      {"Animator", "parameters", json::parse(R"({"isAnim": true})")},
+      {"Transform", "localPosition", json::parse("[1, 2, 0.5]")},
+      {"Transform", "position", json::parse("[1, 2, 10.5]")},
+      {"GameObject", "active", true},
+  };
+  for (const auto& [type, field, expected] : cases) {
+    EXPECT_EQ(CheckFieldName(type, field), "") << type << "." << field;
+    std::optional<json> value = ReadField(*hand, type, field);
+    ASSERT_TRUE(value) << type << "." << field;
+    EXPECT_EQ(*value, expected) << type << "." << field;
+  }
+  // A registered type the object does not carry reads as nothing (yet).
+  EXPECT_FALSE(ReadField(*engine.scenes.FindByPath("/Track"), "Mover", "speed"));
+}
+
+TEST_F(DetailTest, NamesThatCanNeverBeReadAreRefused) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Nope", "speed"}, {"Mover", "sped"}, {"Transform", "scale"}, {"GameObject", "name"}};
+  for (const auto& [type, field] : cases) EXPECT_NE(CheckFieldName(type, field), "") << type << "." << field;
 }
 
 }  // namespace

@@ -220,6 +220,23 @@ TEST_F(PrefStoreTest, FailedFlushKeepsWritesAndRetries) {
   EXPECT_EQ(PrefStore(missingDir / "prefs").GetInt("TotalMoney"), 5);
 }
 
+// The driver's `dump prefs` lists these: what a crash now would lose.
+TEST_F(PrefStoreTest, UnflushedKeysAreThoseWrittenSinceTheLastGoodFlush) {
+  const fs::path missingDir = dir / "not-yet";
+  PrefStore store(missingDir / "prefs");
+  store.SetInt("level_no", 2);
+  store.SetInt("TotalMoney", 5);
+  EXPECT_EQ(store.UnflushedKeys(), (std::vector<std::string>{"TotalMoney", "level_no"}));
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(store.UnflushedKeys().size(), 2u);
+  fs::create_directory(missingDir);
+  ASSERT_TRUE(store.Flush());
+  EXPECT_TRUE(store.UnflushedKeys().empty());
+  store.SetInt("TotalMoney", 5);  // unchanged: nothing to lose
+  store.SetInt("sound", 1);
+  EXPECT_EQ(store.UnflushedKeys(), std::vector<std::string>{"sound"});
+}
+
 TEST_F(PrefStoreTest, LeftoverTempFileFromACutFlushIsIgnored) {
   {
     PrefStore store(path);

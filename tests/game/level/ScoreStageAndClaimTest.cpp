@@ -9,6 +9,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "game/level/ClaimMoney.h"
+#include "game/run/CameraFollowPlayer.h"
 #include "tests/support/GameWorld.h"
 
 using game::ClaimMoney;
@@ -67,6 +68,30 @@ TEST_F(CycleTest, MoneyAboveTheHighestBlockAimsAtTheHighestBlock) {
   world.Stack().totalAmount = 5000;
   world.Levels().SetTargetScoreHandPosition();
   EXPECT_FLOAT_EQ(world.Levels().scoreTargetPosition.y, Block(400)->GetTransform().Position().y + 1.2f);
+}
+
+// Seen from the height the camera climbs to for each amount, the tower reads
+// as a ruler: each block above the last by more than a number's height, and
+// the block of the amount (where the hand is drawn) within the middle part of
+// a portrait screen, below the top bar.
+TEST_F(CycleTest, TowerReadsAsARulerFromTheCamerasHeightForEveryAmount) {
+  Boot(LevelBuilder().Rainbow(50));
+  constexpr float kStageView = 6.f;  // the camera's height after its move to the stage
+  constexpr float kLowest = -0.7f, kHighest = 6.7f;  // camera height above the block, in view
+  float below = -1e9f;
+  for (int k = 0; k <= 400; ++k) {
+    engine::GameObject* block = Block(k);
+    ASSERT_NE(block, nullptr) << k;
+    const float y = block->GetTransform().Position().y;
+    const auto* label = block->GetComponent<engine::TextMesh>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, std::to_string(k));
+    EXPECT_GT(y - below, label->characterSize * 1.5f) << "Block_" << k << " crowds the one below";
+    below = y;
+    const float camera = k > 3 ? game::CameraFollowPlayer::ScoreHeight(k) : kStageView;
+    EXPECT_GE(camera - y, kLowest) << "Block_" << k << " is above the view";
+    EXPECT_LE(camera - y, kHighest) << "Block_" << k << " is below the view";
+  }
 }
 
 TEST_F(CycleTest, NewBestShowsTheMarkAtItsBlockAndTheNextRunDoesNot) {
