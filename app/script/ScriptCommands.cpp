@@ -31,11 +31,12 @@ std::vector<std::string> Words(const std::string& line) {
 
 constexpr const char* kDumpKinds = "instances, prefs, events, object /Path or tag TAG";
 
-// The dumps a line may ask for: everything, one part, one object or one tag.
+// The dumps a line may ask for: everything, one part, one object or one tag
+// (paths and tags may hold spaces: "/Main Camera", "audience group").
 bool KnownDump(const std::vector<std::string>& w) {
   if (w.size() == 1) return true;
   if (w.size() == 2) return w[1] == "instances" || w[1] == "prefs" || w[1] == "events";
-  return w.size() == 3 && ((w[1] == "object" && w[2][0] == '/') || w[1] == "tag");
+  return (w[1] == "object" && w[2][0] == '/') || w[1] == "tag";
 }
 
 bool Number(const std::string& s, float& out) {
