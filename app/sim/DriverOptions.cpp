@@ -98,7 +98,7 @@ const char* DriverOptions::Usage() {
          "  --content-root DIR     the game's content/ folder\n"
          "  --data-dir DIR         saved state here (default: in memory)\n"
          "  --screen WxH           screen size in pixels (default 1080x1920)\n"
-         "  --scene N              the scene a script starts in: 0 home, 1 the game (default)\n"
+         "  --scene N              the scene a script starts in: 0 home (default), 1 the game\n"
          "  --seed N               seed the game's random numbers\n"
          "  --autoplay --level N   play level N with the bot; one JSON line of results\n"
          "  --workload M K L       M loose cones, K machines, a track of length L\n"

@@ -31,7 +31,7 @@ def main():
         ([sim, script("good.sim", "frames 2\ndump prefs\n")], 0, '"frame":2'),
         ([sim, script("unknown.sim", "frames 1\nbogus 3\n")], 1, "unknown.sim:2: unknown command bogus"),
         ([sim, script("dump.sim", "dump nonsense\n")], 1, "dump.sim:1: unknown dump nonsense"),
-        ([sim, script("until.sim", "frames 1\nuntil /Holder StackController.moveGlass true 0.5\n")], 1,
+        ([sim, "--scene", "1", script("until.sim", "frames 1\nuntil /Holder StackController.moveGlass true 0.5\n")], 1,
          "until.sim:2: until /Holder StackController.moveGlass true: not within 0.5 s (last: false)"),
         ([sim, script("field.sim", "until /Holder StackController.nope 1\n")], 1,
          "field.sim:1: StackController has no field nope"),
