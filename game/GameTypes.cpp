@@ -6,6 +6,8 @@
 #include "game/level/LevelManager.h"
 #include "game/level/ScoreBlockAnimation.h"
 #include "game/level/ShopManager.h"
+#include "game/promo/CrossPromotionAds.h"
+#include "game/promo/ShowCrossPromoGames.h"
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/CollisionDetection.h"
 #include "game/run/StackController.h"
@@ -44,6 +46,8 @@ void RegisterGameTypes() {
   RegisterType<AdsStartup>();
   RegisterType<AnalyticsInitialize>();
   RegisterType<SocialAnalytics>();
+  RegisterType<CrossPromotionAds>();
+  RegisterType<ShowCrossPromoGames>();
 }
 
 }  // namespace game

@@ -12,4 +12,11 @@ inline constexpr const char* kSampleRewardedAdUnit = "ca-app-pub-394025609994254
 /// The game's own rewarded-video unit.
 inline constexpr const char* kRewardedAdUnit = "sundae-rush/rewarded-video";
 
+/// The host the promotion catalogue, icons and videos come from (HTTPS). The
+/// maker's real host goes here for a release; this reserved name resolves
+/// nowhere, so a build without it downloads nothing.
+inline constexpr const char* kCatalogueHost = "promo.sundaerush.example";
+/// The Android class of the quit plugin.
+inline constexpr const char* kQuitPluginClass = "com.sundaerush.quit.QuitPlugin";
+
 }  // namespace game::Settings

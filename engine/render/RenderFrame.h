@@ -4,6 +4,7 @@
 // a value, so a frame can be built, inspected in tests and drawn in any order.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+
+struct Picture;
 
 /// Index of a mesh in a MeshLibrary; -1 means none (the draw is skipped).
 using MeshId = int32_t;
@@ -115,6 +118,8 @@ struct UiRectDraw {
   /// cropped, not squeezed.
   float fill = 1.f;
   float cornerRadiusPx = 0.f;
+  /// A run-time picture; the render system turns it into `texture` before drawing.
+  std::shared_ptr<const Picture> picture;
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Picture.h"
 
 namespace engine {
 
@@ -11,7 +12,10 @@ RenderSystem::RenderSystem(Engine& engine, const MeshLibrary& meshes, Renderer& 
   engine.AddSystem(*this);
 }
 
-RenderSystem::~RenderSystem() { engine.RemoveSystem(*this); }
+RenderSystem::~RenderSystem() {
+  engine.RemoveSystem(*this);
+  for (auto& [key, p] : pictures) renderer.DestroyTexture(p.texture);
+}
 
 void RenderSystem::SetViewport(int w, int h) {
   width = w;
@@ -21,7 +25,36 @@ void RenderSystem::SetViewport(int w, int h) {
 void RenderSystem::Render() {
   if (width <= 0 || height <= 0) return;  // minimised
   scene.Gather(width, height, frame);
+  ResolvePictures();
   renderer.Draw(frame);
+}
+
+void RenderSystem::ResolvePictures() {
+  for (auto& [key, p] : pictures) p.used = false;
+  for (UiDraw& item : frame.ui) {
+    auto* r = std::get_if<UiRectDraw>(&item);
+    if (!r || !r->picture || r->texture != kNoTexture) continue;  // a set texture wins
+    PictureTexture& p = pictures[r->picture.get()];
+    // A freed picture's address may be reused by a new one: the weak pointer tells.
+    if (p.texture != kNoTexture && p.picture.lock() != r->picture) {
+      renderer.DestroyTexture(p.texture);
+      p.texture = kNoTexture;
+    }
+    if (p.texture == kNoTexture) {
+      p.picture = r->picture;
+      p.texture = renderer.CreateTexture(r->picture->width, r->picture->height, r->picture->rgba.data());
+    }
+    p.used = true;
+    r->texture = p.texture;
+  }
+  for (auto it = pictures.begin(); it != pictures.end();) {
+    if (!it->second.used) {
+      renderer.DestroyTexture(it->second.texture);
+      it = pictures.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace engine

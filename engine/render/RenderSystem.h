@@ -3,6 +3,8 @@
 // into a RenderFrame and draws it. The window platform adds one; headless runs
 // have none, so nothing is drawn there.
 
+#include <unordered_map>
+
 #include "engine/core/FrameSystem.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/SceneRenderer.h"
@@ -36,8 +38,18 @@ class RenderSystem final : public FrameSystem {
   const SceneRenderer& Gatherer() const { return scene; }
 
  private:
+  /// Uploads the frame's new pictures, frees those no longer shown.
+  void ResolvePictures();
+
+  struct PictureTexture {
+    std::weak_ptr<const Picture> picture;
+    TextureId texture = kNoTexture;
+    bool used = false;
+  };
+
   Engine& engine;
   Renderer& renderer;
+  std::unordered_map<const Picture*, PictureTexture> pictures;
   SceneRenderer scene;
   RenderFrame frame;
   int width = 540, height = 960;

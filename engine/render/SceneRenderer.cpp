@@ -322,6 +322,7 @@ void SceneRenderer::AppendUi(const UiDrawList& list, std::vector<UiDraw>& out) {
       r.rect = {item.x, item.y, item.width, item.height};
       r.color = item.color;
       r.texture = item.texture;
+      r.picture = item.picture;
       const float amount = std::clamp(item.fillAmount, 0.f, 1.f);
       if (item.fillMethod == FillMethod::Horizontal) {
         r.fill = amount;

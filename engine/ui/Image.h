@@ -6,12 +6,15 @@
 // `raycastTarget` is cleared.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/ui/UiDrawList.h"
 
 namespace engine {
+
+struct Picture;
 
 class Image : public Component {
   ENGINE_COMPONENT(Image)
@@ -25,6 +28,10 @@ class Image : public Component {
   /// it and tinted by `color` (a video's output, VideoPlayer::Texture); 0 for none.
   /// Set by code, not by content.
   uint32_t texture = 0;
+  /// A run-time picture (a downloaded icon) stretched over the whole rect and
+  /// tinted by `color`, uploaded by the renderer; `texture` wins when both are
+  /// set; null draws the flat rect or sprite. Not a content field.
+  std::shared_ptr<const Picture> picture;
 
   static void Reflect(TypeBuilder<Image>& t);
 

@@ -4,12 +4,15 @@
 // the origin at the bottom-left corner, so the renderer needs no UI knowledge.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 
 namespace engine {
+
+struct Picture;
 
 /// Where a text sits in its rect.
 enum class TextAlignment {
@@ -45,6 +48,7 @@ struct UiDrawItem {
   FillMethod fillMethod = FillMethod::Horizontal;
   std::string sprite;  // optional sprite name; empty draws a flat rect
   uint32_t texture = 0;  // a renderer texture to show instead; 0 for none
+  std::shared_ptr<const Picture> picture;  // optional run-time picture over the rect
 
   // Texts.
   std::string text;

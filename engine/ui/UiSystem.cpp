@@ -9,6 +9,7 @@
 #include "engine/input/InputState.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -102,6 +103,7 @@ void Emit(const GameObject& go, Vec2 canvasOrigin, float scale, UiDrawList& list
       item.fillMethod = image->Fill();
       item.sprite = image->sprite;
       item.texture = image->texture;
+      item.picture = image->picture;
       list.items.push_back(std::move(item));
     }
     const Text* text = go.GetComponent<Text>();
@@ -278,6 +280,7 @@ void RegisterUiTypes() {
   RegisterType<Image>();
   RegisterType<Button>();
   RegisterType<Animator>();
+  RegisterType<GridLayout>();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/HeadlessAudio.h"
 #include "engine/device/HeadlessDevice.h"
+#include "engine/sdk/QuitService.h"
 #include "engine/sdk/RecordingAnalytics.h"
 #include "engine/sdk/ScriptedRewardedAds.h"
 
@@ -25,8 +26,12 @@ RuntimeBackends HeadlessRuntime::MakeBackends(const HeadlessConfig& config, Head
 }
 
 HeadlessRuntime::HeadlessRuntime(const HeadlessConfig& config)
-    : runtime({config.contentRoots, config.dataDir, config.screenWidth, config.screenHeight},
+    : runtime({config.contentRoots, config.dataDir, config.screenWidth, config.screenHeight,
+               config.caBundle, /*loopbackOnly=*/true},
               MakeBackends(config, device, audio, analytics)) {
+  auto quitService = std::make_unique<LocalQuit>(runtime.prefs.get());
+  quit = quitService.get();
+  runtime.SetQuit(std::move(quitService));
   auto network = std::make_unique<ScriptedRewardedAds>(runtime.notifications);
   ads = network.get();
   runtime.SetRewardedAds(std::move(network));

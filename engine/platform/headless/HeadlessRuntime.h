@@ -15,6 +15,8 @@ namespace engine {
 
 class HeadlessAudio;
 class HeadlessDevice;
+class HttpClient;
+class LocalQuit;
 class RecordingAnalytics;
 class ScriptedRewardedAds;
 
@@ -27,6 +29,9 @@ struct HeadlessConfig {
   /// Synthesise the game's sound clips; runs that never play sound (the
   /// workload) skip the work.
   bool sounds = true;
+  /// The only CAs HTTPS trusts (a test's own CA); empty: the system's store.
+  /// Headless HTTPS reaches 127.0.0.1 and nothing else.
+  std::filesystem::path caBundle;
 };
 
 class HeadlessRuntime {
@@ -46,6 +51,9 @@ class HeadlessRuntime {
   RecordingAnalytics& Analytics() { return *analytics; }
   /// The ad network, driven by the caller (`ads load-ok` and the like).
   ScriptedRewardedAds& Ads() { return *ads; }
+  HttpClient& Http() { return *runtime.http; }
+  /// The quit service; Requested() tells whether the game asked to end.
+  LocalQuit& Quit() { return *quit; }
 
   /// The platform requests recorded since the last call, as JSON
   /// {"device": [...], "audio": [...], "analytics": [...], "ads": [...]}, and clears them.
@@ -59,6 +67,7 @@ class HeadlessRuntime {
   RecordingAnalytics* analytics = nullptr;
   Runtime runtime;
   ScriptedRewardedAds* ads = nullptr;
+  LocalQuit* quit = nullptr;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/device/Device.h"
+#include "engine/net/HttpClient.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
@@ -15,6 +16,7 @@
 #include "engine/render/components/EffectsSystem.h"
 #include "engine/sdk/Analytics.h"
 #include "engine/sdk/LocalServices.h"
+#include "engine/sdk/QuitService.h"
 #include "engine/sdk/RewardedAds.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -98,6 +100,14 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   engine.AddSystem(inputPhase);
   engine.AddSystem(notificationPhase);
   engine.Provide<MainThreadQueue>(&notifications);
+  HttpSettings httpSettings;
+  httpSettings.caBundle = config.caBundle;
+  httpSettings.loopbackOnly = config.loopbackOnly;
+  Device* d = device.get();
+  httpSettings.reachable = [d] { return !d || d->IsNetworkReachable(); };
+  http = std::make_unique<HttpClient>(std::move(httpSettings));
+  engine.AddSystem(*http);
+  engine.Provide<HttpClient>(http.get());
   messaging = std::make_unique<LocalMessaging>(notifications);
   social = std::make_unique<LocalSocial>(notifications);
   engine.Provide<Messaging>(messaging.get());
@@ -118,6 +128,11 @@ Runtime::~Runtime() {
   ads.reset();
   engine.Provide<VideoBackend>(nullptr);
   video.reset();
+  engine.Provide<QuitService>(nullptr);
+  quit.reset();
+  engine.Provide<HttpClient>(nullptr);
+  engine.RemoveSystem(*http);
+  http.reset();
   engine.Provide<Messaging>(nullptr);
   engine.Provide<Social>(nullptr);
   messaging.reset();
@@ -148,6 +163,11 @@ std::vector<std::filesystem::path> Runtime::ClipFolders(
     folders.push_back(*it / "video");
   folders.emplace_back(SUNDAE_CLIP_DIR);
   return folders;
+}
+
+void Runtime::SetQuit(std::unique_ptr<QuitService> service) {
+  quit = std::move(service);
+  engine.Provide<QuitService>(quit.get());
 }
 
 std::vector<std::string> Runtime::ValidateContent() { return content->Validate(); }

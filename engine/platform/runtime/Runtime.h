@@ -22,11 +22,13 @@ class ClipLibrary;
 class ContentLibrary;
 class Device;
 class EffectsSystem;
+class HttpClient;
 class MeshLibrary;
 class PhysicsWorld;
 class PrefStore;
 class LocalMessaging;
 class LocalSocial;
+class QuitService;
 class RewardedAds;
 class TweenSystem;
 class UiSystem;
@@ -39,6 +41,10 @@ struct RuntimeConfig {
   std::filesystem::path dataDir;
   int screenWidth = 1080;
   int screenHeight = 1920;
+  /// The only CAs HTTPS trusts; empty: the system's store.
+  std::filesystem::path caBundle;
+  /// HTTPS reaches the loopback interface only (headless runs).
+  bool loopbackOnly = false;
 };
 
 struct RuntimeBackends {
@@ -74,6 +80,8 @@ class Runtime {
   /// overlays first, then the clips the build made.
   static std::vector<std::filesystem::path> ClipFolders(
       const std::vector<std::filesystem::path>& contentRoots);
+  /// Plugs in the way the app ends (found through Engine::Find<QuitService>).
+  void SetQuit(std::unique_ptr<QuitService> service);
 
   Engine engine;
   InputState input;
@@ -103,6 +111,9 @@ class Runtime {
   MainThreadQueue notifications;
   std::unique_ptr<RewardedAds> ads;
   std::unique_ptr<VideoBackend> video;
+  std::unique_ptr<QuitService> quit;
+  /// HTTPS for downloads, polled in the frame's first phase.
+  std::unique_ptr<HttpClient> http;
   // Messaging and social reach no service in any build (see LocalServices.h).
   std::unique_ptr<LocalMessaging> messaging;
   std::unique_ptr<LocalSocial> social;
