@@ -125,6 +125,12 @@ class Gate {
     all = true;
     changed.notify_all();
   }
+  /// Holds every reply again.
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex);
+    all = false;
+    open.clear();
+  }
   void Wait(const std::string& name = {}) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return all || open.count(name); });

@@ -1,0 +1,430 @@
+// The promotion catalogue, its cache and the more-games panel on the game-over
+// screen, against an in-process HTTPS server on 127.0.0.1 that plays the
+// catalogue host. Replies the test must see "not yet arrived" wait behind
+// gates; everything else is driven by frames and event waits on the client's
+// sockets, with a cap on the rounds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/device/HeadlessDevice.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/headless/HeadlessRuntime.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/sdk/QuitService.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Picture.h"
+#include "engine/ui/Text.h"
+#include "game/GameTypes.h"
+#include "game/Settings.h"
+#include "game/promo/CrossPromotionAds.h"
+#include "game/promo/ShowCrossPromoGames.h"
+#include "game/services/GameStartup.h"
+#include "tests/support/TestHttps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game::CrossPromotionAds;
+using nlohmann::json;
+using testing_support::Gate;
+
+constexpr const char* kCataloguePath = "/games/android/newcrosspromotion/gamespromotion.JSON";
+constexpr const char* kPanel = "/Canvas/ClaimPanel/GameOverPanel/MoreGamesPanel";
+
+json Game(const std::string& package, const std::string& image, const std::string& name) {
+  return {{"packagename_imagename_gamename", {package, image, name}}};
+}
+json Video(const std::string& package, const std::string& video, const std::string& name, const std::string& url) {
+  return {{"packagename_videoname_gamename_url", {package, video, name, url}}};
+}
+
+std::string IconBytes(uint8_t shade) {
+  engine::Picture p;
+  p.width = p.height = 8;
+  p.rgba.assign(8 * 8 * 4, shade);
+  return p.EncodeJpeg();
+}
+
+class CrossPromotionTest : public ::testing::Test {
+ protected:
+  CrossPromotionTest() : folder(testing_support::MakeTempFolder()), data(folder / "data"), server(ca, folder) {
+    std::ofstream(folder / "ca.pem") << ca.CertPem();
+    auto& r = server.Routes();
+    r.Get(kCataloguePath, [this](const httplib::Request&, httplib::Response& res) {
+      Count("catalogue");
+      catalogueGate.Wait();
+      std::lock_guard<std::mutex> lock(mutex);
+      if (catalogueStatus != 200) {
+        res.status = catalogueStatus;
+        return;
+      }
+      res.set_content(catalogue, "application/json");
+    });
+    r.Get(R"(/games/android/newcrosspromotion/300x300/(.*)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string name = req.matches[1];
+      Count("icon:" + name);
+      iconGate.Wait(name);
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = icons.find(name);
+      if (it == icons.end() && !anyIcon) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(it == icons.end() ? IconBytes(90) : it->second, "image/jpeg");
+    });
+    r.Get(R"(/videos/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string name = req.matches[1];
+      Count("video:" + name);
+      videoGate.Wait(name);
+      res.set_content("video of " + name, "video/mp4");
+    });
+    server.Start();
+    engine::Log::SetSink([this](engine::LogLevel, const std::string& line) { logs.push_back(line); });
+    game::RegisterGameTypes();
+    game::GameStartup::switchLogOff = false;
+    CrossPromotionAds::catalogueHost = server.Host();
+    iconGate.OpenAll();
+    catalogueGate.OpenAll();
+  }
+  ~CrossPromotionTest() override {
+    sim.reset();
+    catalogueGate.OpenAll();
+    videoGate.OpenAll();
+    server.Stop();
+    engine::Log::SetSink({});
+    CrossPromotionAds::catalogueHost = game::Settings::kCatalogueHost;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  void Count(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++hits[what];
+  }
+  int Hits(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return hits[what];
+  }
+  void Serve(const json& doc) {
+    std::lock_guard<std::mutex> lock(mutex);
+    catalogue = doc.dump();
+  }
+  void Icon(const std::string& name, std::string bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    icons[name] = std::move(bytes);
+  }
+
+  void Boot() {
+    sim = std::make_unique<engine::HeadlessRuntime>(
+        engine::HeadlessConfig{{SUNDAE_SOURCE_DIR "/content"}, data, 1080, 1920, false, folder / "ca.pem"});
+    ASSERT_TRUE(sim->GetRuntime().LoadScene(1));
+    ASSERT_TRUE(Ads());
+  }
+  /// Cache files written before this run, as an earlier run left them.
+  void Store(const std::string& relative, const std::string& bytes) {
+    fs::path p = data / "Resources" / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  bool Cached(const std::string& relative) { return fs::exists(data / "Resources" / relative); }
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  CrossPromotionAds* Ads() { return CrossPromotionAds::instance.Get(); }
+  engine::GameObject* Find(const std::string& path) { return sim->GetEngine().scenes.FindByPath(path); }
+  void Open() {
+    Find("/Canvas/ClaimPanel")->SetActive(true);
+    sim->Frames(1);
+  }
+  void Close() {
+    Find("/Canvas/ClaimPanel")->SetActive(false);
+    sim->Frames(1);
+  }
+  /// The labels of the buttons on display, in order.
+  std::vector<std::string> Buttons() {
+    std::vector<std::string> out;
+    engine::GameObject* content = Find(std::string(kPanel) + "/Content");
+    for (engine::Transform* c : content->GetTransform().Children()) {
+      engine::GameObject& b = c->GetGameObject();
+      if (b.IsDestroyed() || !b.ActiveInHierarchy()) continue;
+      out.push_back(b.GetTransform().GetChild(1)->GetGameObject().GetComponent<engine::Text>()->text);
+    }
+    return out;
+  }
+  bool Loading() { return Find(std::string(kPanel) + "/Loading")->ActiveSelf(); }
+  /// Frames until `done` holds, waiting on the sockets between frames.
+  bool Until(const std::function<bool()>& done, int rounds = 1500) {
+    for (int i = 0; i < rounds; ++i) {
+      if (done()) return true;
+      sim->Http().WaitForActivity(20);
+      sim->Frames(1);
+    }
+    return done();
+  }
+  /// Frames until no request is in flight.
+  bool Settle() {
+    return Until([&] { return sim->Http().InFlight() == 0; });
+  }
+  int LogsWith(const std::string& text) {
+    return static_cast<int>(std::count_if(logs.begin(), logs.end(), [&](auto& l) { return l.find(text) != std::string::npos; }));
+  }
+
+  testing_support::TestCa ca{"Sundae Test CA"};
+  fs::path folder, data;
+  testing_support::TestHttpsServer server;
+  Gate catalogueGate, iconGate, videoGate;
+  std::mutex mutex;
+  std::string catalogue = "{}";
+  int catalogueStatus = 200;
+  bool anyIcon = false;
+  std::map<std::string, std::string> icons;
+  std::map<std::string, int> hits;
+  std::vector<std::string> logs;
+  std::unique_ptr<engine::HeadlessRuntime> sim;
+};
+
+TEST_F(CrossPromotionTest, FirstRunFillsThePanelAsIconsArrive) {
+  const json doc = {{"GameDetails",
+                     {Game("com.maker.alpha", "alpha", "Alpha Run"), Game(engine::Device::kDefaultPackageId, "sundae", "Sundae Rush"),
+                      Game("com.maker.beta", "shared", "Beta Dash"), Game("com.maker.gamma", "shared", "Gamma Jump")}}};
+  Serve(doc);
+  for (const char* name : {"alpha", "sundae", "shared"}) Icon(name, IconBytes(200));
+  iconGate.Close();  // icons wait for the test from here on
+  Boot();
+  Open();
+  EXPECT_TRUE(Buttons().empty());
+  EXPECT_TRUE(Loading());
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded && Hits("icon:shared") >= 1; }));
+  EXPECT_TRUE(Buttons().empty()) << "no icon has arrived yet";
+  EXPECT_TRUE(Loading());
+  const std::string icons = data.string() + "/Resources/Icons/";
+  EXPECT_EQ(Ads()->imageNameListFromJSON,
+            (std::vector<std::string>{icons + "alpha.jpg", icons + "sundae.jpg", icons + "shared.jpg"}));
+
+  iconGate.Open("alpha");
+  ASSERT_TRUE(Until([&] { return Buttons().size() == 1; }));
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+  EXPECT_FALSE(Loading());
+
+  iconGate.OpenAll();
+  ASSERT_TRUE(Settle());
+  sim->Frames(2);
+  // The running game's own icon is cached but gets no button; two entries
+  // sharing an image get one file and one button, the first entry's.
+  EXPECT_TRUE(Cached("Icons/sundae.jpg"));
+  EXPECT_TRUE(Cached("Icons/shared.jpg"));
+  EXPECT_EQ(Buttons(), (std::vector<std::string>{"Alpha Run", "Beta Dash"}));
+  EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), doc.dump()) << "stored byte for byte";
+
+  sim->TakeEventsJson();
+  for (engine::Transform* c : Find(std::string(kPanel) + "/Content")->GetTransform().Children()) {
+    if (c->GetChild(1)->GetGameObject().GetComponent<engine::Text>()->text == "Beta Dash") {
+      ASSERT_TRUE(c->GetGameObject().GetComponent<engine::Button>()->Click());
+    }
+  }
+  const json events = sim->TakeEventsJson()["device"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["text"], "market://details?id=com.maker.beta");
+
+  // Closing and reopening leaves one button per icon, none left over.
+  Close();
+  Open();
+  ASSERT_TRUE(Settle());
+  sim->Frames(2);
+  EXPECT_EQ(Buttons(), (std::vector<std::string>{"Alpha Run", "Beta Dash"}));
+}
+
+TEST_F(CrossPromotionTest, StaleIconsGoOnlyOnceAFreshCatalogueIsStored) {
+  const json doc = {{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}};
+  Serve(doc);
+  Store("gamespromotion.json", doc.dump());
+  Store("Icons/alpha.jpg", IconBytes(100));
+  Store("Icons/old.jpg", IconBytes(30));
+  Store("Icons/notes.txt", "kept");
+  catalogueGate.Close();
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Buttons().size() == 1 && Hits("catalogue") == 1; }));
+  // Loaded from the stored copy while the fresh one is in flight: nothing deleted.
+  EXPECT_FALSE(Ads()->isJSONDownloaded);
+  EXPECT_TRUE(Cached("Icons/old.jpg"));
+  catalogueGate.OpenAll();
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded; }));
+  EXPECT_FALSE(Cached("Icons/old.jpg"));
+  EXPECT_TRUE(Cached("Icons/alpha.jpg"));
+  EXPECT_TRUE(Cached("Icons/notes.txt"));
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"}) << "no second button for an icon on display";
+}
+
+TEST_F(CrossPromotionTest, OfflineShowsTheCachedIconsAndDeletesNothing) {
+  Store("gamespromotion.json",
+        json{{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run"), Game("com.maker.beta", "beta", "Beta Dash")}}}.dump());
+  Store("Icons/alpha.jpg", IconBytes(100));
+  Store("Icons/old.jpg", IconBytes(30));
+  Boot();
+  sim->Device().SetNetwork(false);
+  Open();
+  ASSERT_TRUE(Settle());
+  sim->Frames(3);
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+  EXPECT_TRUE(Cached("Icons/old.jpg"));
+  EXPECT_EQ(Hits("catalogue"), 0);
+  EXPECT_EQ(Hits("icon:beta"), 0) << "the missing icon's request fails without a connection";
+}
+
+TEST_F(CrossPromotionTest, FailedCatalogueRequestsFollowOneAnotherUpToTheCap) {
+  catalogueStatus = 500;
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Hits("catalogue") == CrossPromotionAds::kMaxCatalogueAttempts && sim->Http().InFlight() == 0; }));
+  for (int i = 0; i < 30; ++i) {
+    sim->Http().WaitForActivity(5);
+    sim->Frames(1);
+  }
+  EXPECT_EQ(Hits("catalogue"), CrossPromotionAds::kMaxCatalogueAttempts);
+  EXPECT_EQ(LogsWith("HTTP error 500"), CrossPromotionAds::kMaxCatalogueAttempts);
+  EXPECT_FALSE(Ads()->isJSONDownloaded);
+}
+
+TEST_F(CrossPromotionTest, ACatalogueThatCannotBeStoredLeavesNoneBehind) {
+  Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}});
+  Icon("alpha", IconBytes(100));
+  // The catalogue file is gone and its rewrite fails: the temporary name is taken by a folder.
+  fs::create_directories(data / "Resources/gamespromotion.json.tmp/blocked");
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return LogsWith("IOException while Json Write: ") == 1; }));
+  EXPECT_FALSE(Ads()->isJSONDownloaded);
+  EXPECT_FALSE(fs::exists(data / "Resources/gamespromotion.json"));
+  Close();
+  sim->Device().SetNetwork(false);
+  Open();
+  sim->Frames(3);
+  EXPECT_TRUE(Buttons().empty());
+  EXPECT_TRUE(Loading());
+}
+
+TEST_F(CrossPromotionTest, ABadCatalogueIsRefusedAndTheStoredOneStays) {
+  const std::string stored = json{{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}}.dump();
+  const std::string bodies[] = {
+      "not json at all",
+      "[1, 2, 3]",
+      R"({"GameDetails": 5})",
+      R"({"GameDetails": ["alpha"]})",
+      R"({"GameDetails": [{"packagename_imagename_gamename": "a,b,c"}]})",
+      R"({"VideoPromotionDetails": {"x": 1}})",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    fs::remove_all(data);
+    Store("gamespromotion.json", stored);
+    Store("Icons/alpha.jpg", IconBytes(100));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      catalogue = body;
+      hits.clear();
+    }
+    logs.clear();
+    Boot();
+    Open();
+    ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
+    sim->Frames(2);
+    EXPECT_EQ(LogsWith("refused"), 1);
+    EXPECT_FALSE(Ads()->isJSONDownloaded);
+    EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), stored);
+    EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+    sim.reset();
+  }
+}
+
+TEST_F(CrossPromotionTest, HostileNamesWriteNothingOutsideTheCache) {
+  const std::vector<std::string> hostile = {"../escape", "/tmp/abs", "a/b", "", "..", ".", std::string("nul\0x", 5),
+                                            "back\\slash", std::string(200, 'n')};
+  json games = json::array(), videos = json::array();
+  for (const std::string& name : hostile) {
+    games.push_back(Game("com.maker.x", name, "X"));
+    videos.push_back(Video("com.maker.x", name, "X", server.Url("/videos/x")));
+  }
+  games.push_back(Game("com.maker.fine", "fine", "Fine"));
+  videos.push_back(Video("com.maker.fine", "plain", "Fine", "http://127.0.0.1/videos/plain"));
+  videos.push_back(Video("com.maker.fine", "clip", "Fine", server.Url("/videos/clip")));
+  Serve({{"GameDetails", games}, {"VideoPromotionDetails", videos}});
+  anyIcon = true;
+  videoGate.OpenAll();
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded && sim->Http().InFlight() == 0; }));
+  Ads()->StartDownloadingVideos();
+  ASSERT_TRUE(Settle());
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"ca.pem", "data/Resources/Icons/fine.jpg", "data/Resources/Videos/clip.mp4",
+                                             "data/Resources/gamespromotion.json", "data/prefs.txt", "server.key",
+                                             "server.pem"}));
+  EXPECT_EQ(LogsWith("image name refused"), static_cast<int>(hostile.size()));
+  EXPECT_EQ(LogsWith("video name refused"), static_cast<int>(hostile.size()));
+  EXPECT_EQ(LogsWith("not https"), 1);
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Fine"});
+}
+
+TEST_F(CrossPromotionTest, AnIconThatDoesNotDecodeIsNotStored) {
+  Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}});
+  Icon("alpha", "<html>not an icon</html>");
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded && Hits("icon:alpha") >= 1 && sim->Http().InFlight() == 0; }));
+  sim->Frames(4);
+  EXPECT_FALSE(Cached("Icons/alpha.jpg"));
+  EXPECT_GE(LogsWith("does not decode"), 1);
+  EXPECT_TRUE(Buttons().empty());
+}
+
+TEST_F(CrossPromotionTest, VideosAreFoundOnlyOnceFullyStoredAndStaleOnesGo) {
+  Serve({{"GameDetails", json::array()},
+         {"VideoPromotionDetails", {Video("com.maker.alpha", "alphaclip", "Alpha Run", server.Url("/videos/alphaclip"))}}});
+  Store("Videos/old.mp4", "old");
+  Store("Videos/readme.txt", "kept");
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded; }));
+  Ads()->StartDownloadingVideos();
+  ASSERT_TRUE(Until([&] { return Hits("video:alphaclip") == 1; }));
+  EXPECT_FALSE(Ads()->GetPathToVideo("alphaclip")) << "still downloading";
+  EXPECT_FALSE(Cached("Videos/old.mp4"));
+  EXPECT_TRUE(Cached("Videos/readme.txt"));
+  videoGate.OpenAll();
+  ASSERT_TRUE(Until([&] { return Ads()->GetPathToVideo("alphaclip").has_value(); }));
+  EXPECT_EQ(*Ads()->GetPathToVideo("alphaclip"), data.string() + "/Resources/Videos/alphaclip.mp4");
+  EXPECT_EQ(Read(*Ads()->GetPathToVideo("alphaclip")), "video of alphaclip");
+}
+
+TEST_F(CrossPromotionTest, OneCatalogueObjectAcrossLoadsAndQuitEndsTheApp) {
+  Boot();
+  CrossPromotionAds* first = Ads();
+  ASSERT_TRUE(sim->GetRuntime().LoadScene(1));
+  sim->Frames(1);
+  EXPECT_EQ(Ads(), first) << "the game scene's second copy destroyed itself";
+  sim->GetEngine().prefs->SetInt("TotalMoney", 42);
+  Find(kPanel)->GetComponent<game::ShowCrossPromoGames>()->QuitApplication();
+  EXPECT_TRUE(sim->Quit().Requested());
+  EXPECT_EQ(sim->Quit().PluginClass(), game::Settings::kQuitPluginClass);
+  EXPECT_NE(Read(data / "prefs.txt").find("TotalMoney"), std::string::npos) << "saved state flushed";
+}
+
+}  // namespace
