@@ -67,6 +67,18 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
       const char* v = next("ID");
       if (!v || !*v) return a + " needs an ad unit id";
       (a == "--ad-unit" ? adUnit : testAdUnit) = v;
+    } else if (a == "--network") {
+      const char* v = next("on|off");
+      if (!v || (std::string(v) != "on" && std::string(v) != "off")) return "--network needs on or off";
+      network = std::string(v) == "on";
+    } else if (a == "--catalogue-host") {
+      const char* v = next("HOST");
+      if (!v || !*v) return "--catalogue-host needs a host name (host or host:port)";
+      catalogueHost = v;
+    } else if (a == "--ca-bundle") {
+      const char* v = next("FILE");
+      if (!v || !*v) return "--ca-bundle needs a PEM file";
+      caBundle = v;
     } else if (a == "--autoplay") {
       autoplay = true;
     } else if (a == "--level") {
@@ -105,6 +117,9 @@ const char* DriverOptions::Usage() {
          "  --ad-unit ID           the game's rewarded-video ad unit\n"
          "  --test-ad-unit ID      the ad network's sample unit, used while test ads are on\n"
          "  --package-name ID      the store package identifier the rate link opens\n"
+         "  --network on|off       network reachability (default on)\n"
+         "  --catalogue-host HOST  where the promotion catalogue comes from (host or host:port)\n"
+         "  --ca-bundle FILE       trust only these CAs (PEM) for HTTPS; only 127.0.0.1 is reached\n"
          "  --help                 this text\n"
          "exit status: 0 ran, 1 a script line or the run failed, 2 bad options\n";
 }

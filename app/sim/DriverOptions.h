@@ -2,7 +2,8 @@
 // Command line of sundae-sim.
 //   sundae-sim [--content DIR]... [--content-root DIR] [--data-dir DIR]
 //              [--screen WxH] [--scene N] [--seed N] [--ad-unit ID] [--test-ad-unit ID]
-//              [--package-name ID] SCRIPT
+//              [--package-name ID] [--network on|off] [--catalogue-host HOST] [--ca-bundle FILE]
+//              SCRIPT
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
 //   sundae-sim --help
@@ -32,6 +33,9 @@ struct DriverOptions {
   std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
   std::string packageName = Settings::kPackageName;
   bool help = false;  // --help: print the usage and stop
+  bool network = true;
+  std::string catalogueHost;       // empty: the default of game/Settings
+  std::filesystem::path caBundle;  // the only CAs HTTPS trusts; empty: the system's
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

@@ -11,7 +11,9 @@
 #include "app/sim/Workload.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
+#include "game/promo/CrossPromotionAds.h"
 #include "game/GameTypes.h"
 #include "game/services/AdsManager.h"
 #include "game/services/GameStartup.h"
@@ -34,11 +36,15 @@ int main(int argc, char** argv) {
   game::GameStartup::switchLogOff = false;
   if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;
   if (!options.testAdUnit.empty()) game::AdsManager::sampleAdUnitId = options.testAdUnit;
+  if (!options.catalogueHost.empty()) game::CrossPromotionAds::catalogueHost = options.catalogueHost;
 
   if (options.workload) return game::Workload(options).Run(std::cout) ? 0 : 1;
 
-  engine::HeadlessRuntime sim({options.ContentRoots(), options.dataDir, options.screenWidth,
-                               options.screenHeight});
+  engine::HeadlessConfig config{options.ContentRoots(), options.dataDir, options.screenWidth,
+                               options.screenHeight};
+  config.caBundle = options.caBundle;
+  engine::HeadlessRuntime sim(config);
+  sim.Device().SetNetwork(options.network);
   if (options.seed) sim.GetEngine().random.Seed(*options.seed);
   auto errors = sim.GetRuntime().ValidateContent();
   if (!errors.empty()) {

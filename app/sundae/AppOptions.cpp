@@ -88,6 +88,15 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
     } else if (a == "--play-video") {
       if (!takes() || !*v) return "--play-video needs a video file";
       playVideo = v;
+    } else if (a == "--catalogue-host") {
+      if (!takes() || !*v) return "--catalogue-host needs a host name (host or host:port)";
+      catalogueHost = v;
+    } else if (a == "--ca-bundle") {
+      if (!takes() || !*v) return "--ca-bundle needs a PEM file";
+      caBundle = v;
+    } else if (a == "--record-urls") {
+      if (!takes() || !*v) return "--record-urls needs a file";
+      recordUrls = v;
     } else {
       return "unknown option " + a;
     }
@@ -122,6 +131,9 @@ const char* AppOptions::Usage() {
          "  --show-fps             show the frame rate from the start\n"
          "  --package-name ID      the store package identifier the rate link opens\n"
          "  --play-video FILE      play a video file full screen over the game, looping\n"
+         "  --catalogue-host HOST  where the promotion catalogue comes from (host or host:port)\n"
+         "  --ca-bundle FILE       trust only these CAs (PEM) for HTTPS\n"
+         "  --record-urls FILE     append opened addresses to FILE instead of opening them\n"
          "  --help                 this text\n"
          "Without a display, set SDL_VIDEODRIVER=offscreen for screenshots.\n"
          "exit status: 0 ran, 1 the game or a script line failed, 2 bad options\n";

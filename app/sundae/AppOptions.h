@@ -3,7 +3,7 @@
 //   sundae [--content DIR]... [--content-root DIR] [--data-dir DIR] [--screen WxH]
 //          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
 //          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
-//          [--ad-seconds S]
+//          [--ad-seconds S] [--catalogue-host HOST] [--ca-bundle FILE] [--record-urls FILE]
 //          [--scene N] [--show-fps] [--package-name ID] [--play-video FILE]
 //   sundae --help
 
@@ -35,6 +35,9 @@ struct AppOptions {
   std::string packageName = Settings::kPackageName;
   std::filesystem::path playVideo;  // a clip shown full screen over the game; empty: none
   bool help = false;  // --help: print the usage and stop
+  std::string catalogueHost;       // empty: the default of game/Settings
+  std::filesystem::path caBundle;  // the only CAs HTTPS trusts; empty: the system's
+  std::filesystem::path recordUrls;  // addresses are appended here instead of opened
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

@@ -5,6 +5,7 @@
 // Exit status: 0 ran, 1 the game or a script line failed, 2 bad options.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -24,11 +25,13 @@
 #include "engine/render/Renderer.h"
 #include "engine/sdk/LocalAnalytics.h"
 #include "engine/sdk/LocalRewardedAds.h"
+#include "engine/sdk/QuitService.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/video/FfmpegVideo.h"
 #include "engine/video/TextureUploader.h"
 #include "game/GameTypes.h"
 #include "game/Settings.h"
+#include "game/promo/CrossPromotionAds.h"
 #include "game/services/AdsManager.h"
 #include "game/screens/HomeManager.h"
 #include "game/screens/UIManager.h"
@@ -62,7 +65,7 @@ int Run(const game::AppOptions& options) {
   const std::filesystem::path dataDir = device->DataDir();
   auto analytics = std::make_unique<engine::LocalAnalytics>(dataDir);
 
-  engine::Runtime runtime({options.ContentRoots(), dataDir, platform.Width(), platform.Height()},
+  engine::Runtime runtime({options.ContentRoots(), dataDir, platform.Width(), platform.Height(), options.caBundle},
                           {std::move(device), std::move(audio), std::move(analytics)});
   if (options.seed) runtime.engine.random.Seed(*options.seed);
   engine::LocalAdSettings ads = options.ads;
@@ -70,6 +73,16 @@ int Run(const game::AppOptions& options) {
   runtime.SetRewardedAds(std::make_unique<engine::LocalRewardedAds>(runtime.engine, runtime.notifications, ads));
   if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;
   if (!options.testAdUnit.empty()) game::AdsManager::sampleAdUnitId = options.testAdUnit;
+  if (!options.catalogueHost.empty()) game::CrossPromotionAds::catalogueHost = options.catalogueHost;
+  if (!options.recordUrls.empty()) {
+    // Demos and tests see where a button leads without a browser or store opening.
+    sdlDevice.SetOpener([file = options.recordUrls](const std::string& url) {
+      std::ofstream out(file, std::ios::app);
+      out << url << "\n";
+      return static_cast<bool>(out);
+    });
+  }
+  runtime.SetQuit(std::make_unique<engine::LocalQuit>(runtime.prefs.get()));
   const auto errors = runtime.ValidateContent();
   if (!errors.empty()) {
     std::cerr << "sundae: content has " << errors.size() << " error(s); not starting\n";
@@ -134,6 +147,8 @@ int Run(const game::AppOptions& options) {
     // Offscreen nothing paces the frames and Mesa would queue them unfinished,
     // growing without bound; finishing each one keeps memory flat.
     if (offscreen) renderer.Finish();
+    // The quit control: the saved state is already flushed, the loop ends here.
+    if (runtime.quit && runtime.quit->Requested()) break;
   }
   // The scenes go first (their callbacks may still talk to the renderer's
   // services), then the GPU state while the context is current.
