@@ -55,7 +55,6 @@ class HttpClient final : public FrameSystem {
   /// Requests started and not yet done.
   size_t InFlight() const { return active.size() + failed.size(); }
 
-  void SetCaBundle(std::filesystem::path file) { settings.caBundle = std::move(file); }
   const HttpSettings& Settings() const { return settings; }
 
   /// Frame phase 1.

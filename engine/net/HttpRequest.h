@@ -38,8 +38,6 @@ class HttpRequest {
   /// The HTTP status of the last response (0 when none arrived).
   int Status() const { return status; }
   const std::string& Body() const { return body; }
-  /// The body, for a caller that takes it over.
-  std::string& TakeBody() { return body; }
   /// Empty unless the request failed; an HTTP error status reads "HTTP error 404".
   const std::string& Error() const { return error; }
   /// Drops the request; the client lets go of its connection at the next poll.
