@@ -36,6 +36,28 @@ PIECES = {
     "PathCut": ("path_cut", "cube", [0.12, 0.1, 0.18, 1], [1.4, 1.2, 1.2], [0, 0.4, 0]),
 }
 
+# Collider layers, by number. Two colliders pair only where a row below says
+# so, so each pair some component reacts to pairs and no other is ever tested.
+LAYERS = ["Default", "Holder", "Cone", "Cream", "Obstacle", "PathCut", "CreamMachine",
+          "Topping", "ScoreHand", "ScoreBlock"]
+PAIRS = [
+    ["Default", "*"],          # what names no layer meets everything
+    ["Holder", "Cone"],        # the holder picks cones up
+    ["Cone", "Cone"],          # a stacked cone picks up a loose one
+    ["Cone", "Obstacle"],
+    ["Cone", "PathCut"],
+    ["Cone", "CreamMachine"],
+    ["Cream", "Topping"],      # topping machines and gates decorate the cream
+    ["ScoreHand", "ScoreBlock"],
+]
+# The layer of each track piece's trigger.
+PIECE_LAYERS = {"Obstacle": "Obstacle", "PathCut": "PathCut", "CreamMachine": "CreamMachine"}
+
+
+def layer(name):
+    return LAYERS.index(name)
+
+
 STATION_ORDER = ["CherryMachine", "StrawberryMachine", "SprinklesMachine", "StrawGate",
                  "BiscuitGate", "LidMachine"]
 
@@ -83,7 +105,8 @@ def pieces():
             "name": name, "tag": tag,
             "components": [
                 renderer,
-                {"type": "BoxCollider", "isTrigger": True, "size": size, "center": centre},
+                {"type": "BoxCollider", "isTrigger": True, "size": size, "center": centre,
+                 "layer": layer(PIECE_LAYERS.get(name, "Topping"))},
                 detection,
             ],
         })
@@ -166,7 +189,8 @@ def score_stage():
         {"name": "Hand", "tag": "money_hand", "position": [0, 0, 0],
          "components": [
              {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-             {"type": "BoxCollider", "size": [0.6, 0.3, 0.6], "center": [0, -1.2, 0], "isTrigger": True},
+             {"type": "BoxCollider", "size": [0.6, 0.3, 0.6], "center": [0, -1.2, 0], "isTrigger": True,
+              "layer": layer("ScoreHand")},
              {"type": "ScoreBlockAnimation"},
              {"type": "Animator", "controller": {"clips": [
                  {"name": "rest", "tracks": [{"target": "Palm", "property": "scale", "keys": [[0, [1, 1, 1]]]}]},
@@ -281,7 +305,12 @@ def level(n, length, groups, creams, stations, obstacles, cuts, spread):
     write(f"levels/Level{n}.json", {"name": f"Level{n}", "children": kids})
 
 
+def physics():
+    write("physics.json", {"layers": LAYERS, "pairs": PAIRS})
+
+
 def main():
+    physics()
     pieces()
     score_stage()
     materials()

@@ -1,5 +1,6 @@
 #include "app/sim/Workload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/LayerMatrix.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "game/run/CollisionDetection.h"
@@ -50,8 +53,11 @@ class SweepSteering : public engine::Component {
   static void Reflect(engine::TypeBuilder<SweepSteering>&) {}
 };
 
+// The number of a layer the content names, or the default layer.
+int Layer(engine::Engine& e, const char* name) { return std::max(0, e.physics->Layers().Find(name)); }
+
 GameObject* Box(engine::Scene& scene, const std::string& name, const char* tag, Vec3 pos, Vec3 halfExtents,
-                bool trigger) {
+                bool trigger, int layer) {
   // Built inactive, so physics first sees the collider with its real size.
   GameObject* go = scene.CreateGameObject(name);
   go->SetActive(false);
@@ -60,6 +66,7 @@ GameObject* Box(engine::Scene& scene, const std::string& name, const char* tag, 
   auto* box = go->AddComponent<engine::BoxCollider>();
   box->size = halfExtents * 2.f;
   box->isTrigger = trigger;
+  box->layer = layer;
   return go;
 }
 
@@ -83,7 +90,9 @@ bool Workload::Run(std::ostream& out) {
   auto* body = holder->AddComponent<engine::Rigidbody>();
   body->isKinematic = true;
   body->useGravity = false;
-  holder->AddComponent<engine::BoxCollider>()->size = {0.8f, 1.f, 0.8f};
+  auto* holderBox = holder->AddComponent<engine::BoxCollider>();
+  holderBox->size = {0.8f, 1.f, 0.8f};
+  holderBox->layer = Layer(e, "Holder");
   auto* stack = holder->AddComponent<StackController>();
   stack->movementSpeed = 10;
   stack->coneStackTemplate = {"ConeStack"};
@@ -91,17 +100,18 @@ bool Workload::Run(std::ostream& out) {
   steering->stack = stack;
   holder->SetActive(true);
 
+  const int coneLayer = Layer(e, "Cone"), machineLayer = Layer(e, "CreamMachine");
   uint32_t s = 12345;
   for (int i = 0; i < M; ++i) {
     s = 1664525u * s + 1013904223u;
     float x = -1.5f + 3.f * static_cast<float>(s / 4294967296.0);
     float z = (static_cast<float>(i) + 0.5f) * static_cast<float>(L) / static_cast<float>(M);
-    Box(scene, "Cone" + std::to_string(i), Tags::kCone, {x, 0, z}, {0.25f, 0.35f, 0.25f}, false)->SetActive(true);
+    Box(scene, "Cone" + std::to_string(i), Tags::kCone, {x, 0, z}, {0.25f, 0.35f, 0.25f}, false, coneLayer)->SetActive(true);
   }
   for (int k = 0; k < K; ++k) {
     float z = (static_cast<float>(k) + 0.5f) * static_cast<float>(L) / static_cast<float>(K);
     GameObject* m = Box(scene, "Machine" + std::to_string(k), Tags::kCreamMachine, {0, 0, z},
-                        {1.5f, 1.f, 0.5f}, true);
+                        {1.5f, 1.f, 0.5f}, true, machineLayer);
     m->AddComponent<CollisionDetection>()->creamHatITemplate = {"CreamHat"};
     m->SetActive(true);
   }

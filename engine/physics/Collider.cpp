@@ -26,6 +26,16 @@ void Collider::ShapeChanged() {
   if (scene) scene->RefreshCollider(*this);
 }
 
+void Collider::SetLayer(int newLayer) {
+  if (newLayer == layer) return;
+  layer = newLayer;
+  // As an enable switch would: the collider leaves with its touches and joins again.
+  if (CollisionScene* registered = scene) {
+    registered->RemoveCollider(*this);
+    registered->AddCollider(*this);
+  }
+}
+
 void Collider::OnEnable() {
   if (PhysicsWorld* world = GetEngine().physics) world->Collisions().AddCollider(*this);
 }

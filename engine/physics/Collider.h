@@ -9,6 +9,11 @@
 // Shape fields are read when the collider is enabled (a sphere or capsule
 // also when its object's scale changes); after changing them at run time
 // call ShapeChanged().
+//
+// `layer` (0 to 31) says which colliders this one can touch at all: two
+// colliders pair only where the world's LayerMatrix pairs their layers. A
+// layer changed with SetLayer works like switching the collider off and on:
+// its touches end, and those its new layer allows begin afresh at the next step.
 
 #include <string>
 
@@ -26,6 +31,7 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center{};
+  int layer = 0;  // read when the collider is enabled; change it with SetLayer
 
   /// A shape in the object's local units, before scale.
   struct Shape {
@@ -45,6 +51,8 @@ class Collider : public Component {
   Rigidbody* AttachedRigidbody() const;
   /// Re-reads the shape fields (and `center`) after they were changed at run time.
   void ShapeChanged();
+  /// Moves the collider to another layer (see LayerMatrix); takes effect at the next step.
+  void SetLayer(int newLayer);
 
   void OnEnable() final;
   void OnDisable() final;
@@ -56,6 +64,7 @@ class Collider : public Component {
   static void ReflectCollider(TypeBuilder<T>& t) {
     t.Field("isTrigger", static_cast<bool T::*>(&T::isTrigger));
     t.Field("center", static_cast<Vec3 T::*>(&T::center));
+    t.Field("layer", static_cast<int T::*>(&T::layer));
   }
 
  private:

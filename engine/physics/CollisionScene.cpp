@@ -16,6 +16,7 @@
 #include "engine/core/IdMap.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/LayerMatrix.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -160,11 +161,10 @@ struct TouchResult final : btManifoldResult {
 };
 
 struct LeafCollector final : btDbvt::ICollide {
-  explicit LeafCollector(std::vector<ColliderProxy*>& out) : out(out) {}
-  void Process(const btDbvtNode* leaf) override {
-    out.push_back(static_cast<ColliderProxy*>(leaf->data));
-  }
+  LeafCollector(std::vector<ColliderProxy*>& out, uint32_t layerMask) : out(out), mask(layerMask) {}
+  void Process(const btDbvtNode* leaf) override;
   std::vector<ColliderProxy*>& out;
+  uint32_t mask;  // only colliders of these layers
 };
 
 struct ObjectCollector final : btBroadphaseAabbCallback {
@@ -300,7 +300,8 @@ struct SubtreeMember {
   ColliderProxy* proxy;
   btDbvtVolume bound;
   bool exact;
-  uint32_t id;  // the proxy's, kept here so that a touch is confirmed without visiting it
+  uint8_t layer;  // the proxy's; a subtree's members are kept in layer order
+  uint32_t id;    // the proxy's, kept here so that a touch is confirmed without visiting it
 };
 
 // A subtree inside a body that moves as a whole relative to the body (a cone
@@ -325,6 +326,7 @@ struct LazySubtree {
   // Its colliders line up with its root, whose axes are square: then the
   // root's move carries their shapes exactly (see Carryable).
   bool carryable = false;
+  uint32_t layers = 0;         // its colliders' layers, one bit each (some may have left)
   Affine moved;                // stale: its root's move since it was read, as of the last sync
   btDbvtNode* leaf = nullptr;  // in the body's subtree tree
   size_t staleIndex = 0;       // in the body's stale list
@@ -341,6 +343,7 @@ class ColliderProxy {
   bool shapeStale = true;          // rebuild at the next pose update
   bool exact = false;              // member: its bounds in body space are its shape
   bool queued = false;             // member: in the body's list of moved members
+  uint8_t layer = 0;               // see LayerMatrix
   Collider* collider = nullptr;
   GameObject* object = nullptr;
   CollisionGroup* group = nullptr;
@@ -371,6 +374,11 @@ struct CollisionGroup {
   bool wanted = false;                             // should be (it joins at the next Sync)
   bool queued = false;                             // waits for Sync
   bool pairsDirty = false;                         // its pairs are re-tested at the next Detect
+  // Its colliders' layers and the layers they pair with, one bit each, for the
+  // broadphase's filter. A body's only grow while it has colliders; when they
+  // grow it re-enters the broadphase, which looks for its pairs again.
+  uint32_t layers = 0, pairsWith = 0;
+  bool refilter = false;
   // Bodies:
   btDbvt tree;             // members in body space
   size_t treeChanges = 0;  // leaves inserted since the tree was last rebuilt
@@ -390,6 +398,12 @@ struct CollisionGroup {
   std::vector<std::pair<uint64_t, uint32_t>> touches;  // key, serial
   size_t staleTouches = 0;
 };
+
+// Colliders of layers that do not pair are left out before anything is tested.
+void LeafCollector::Process(const btDbvtNode* leaf) {
+  auto* p = static_cast<ColliderProxy*>(leaf->data);
+  if (mask & LayerMatrix::Bit(p->layer)) out.push_back(p);
+}
 
 namespace {
 // A world matrix worked out without filling the transform's cache: a stale
@@ -505,7 +519,21 @@ class CollisionScene::ObjectTable {
   std::vector<uint32_t> free;
 };
 
+// The broadphase's pair filter: a pair of groups is kept only if at least one
+// is a body and some collider of one pairs with some collider of the other.
+struct LayerFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    const auto* ga = static_cast<const CollisionGroup*>(
+        static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
+    const auto* gb = static_cast<const CollisionGroup*>(
+        static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
+    return (ga->body || gb->body) && (ga->layers & gb->pairsWith) != 0;
+  }
+};
+
 struct CollisionScene::State {
+  LayerMatrix layers;
+  LayerFilter filter;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -581,7 +609,8 @@ struct CollisionScene::State {
                 const btCollisionShape* sb, const btTransform& tb, btScalar slop = kTouchSlop) {
     return idA < idB ? Touching(a, sa, ta, b, sb, tb, slop) : Touching(b, sb, tb, a, sa, ta, slop);
   }
-  void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local);
+  void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local,
+                  uint32_t layerMask);
   static btDbvtVolume BoundsIn(const btCollisionShape* shape, const btTransform& local) {
     btVector3 lo, hi;
     shape->getAabb(local, lo, hi);
@@ -740,15 +769,16 @@ bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisi
   return result.touching;
 }
 
-// Members of `body` whose leaves meet `shape` placed at `local` in body space.
+// Members of `body` of the layers in `layerMask` whose leaves meet `shape`
+// placed at `local` in body space.
 void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionShape* shape,
-                                       const btTransform& local) {
+                                       const btTransform& local, uint32_t layerMask) {
   candidates.clear();
   if (!body.tree.m_root) return;
   btVector3 lo, hi;
   shape->getAabb(local, lo, hi);
   query = btDbvtVolume::FromMM(lo, hi);
-  LeafCollector collect(candidates);
+  LeafCollector collect(candidates, layerMask);
   body.tree.collideTVNoStackAlloc(body.tree.m_root, query, nodeStack, collect);
   lastCandidates += candidates.size();
 }
@@ -758,6 +788,7 @@ void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionSh
 CollisionScene::CollisionScene() : s(std::make_unique<State>()) {
   // Fixed thresholds: the relative ones would ask a body's whole bounds.
   s->dispatcher.setDispatcherFlags(0);
+  s->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&s->filter);
   s->world.setForceUpdateAllAabbs(false);
   s->queryObject.setCollisionShape(&s->querySphere);
   s->queryObject.setActivationState(DISABLE_DEACTIVATION);
@@ -785,6 +816,14 @@ void CollisionScene::DetachAll() {
   s->pairQueue.clear();
   s->pendingAdds.clear();
 }
+
+bool CollisionScene::SetLayers(const LayerMatrix& layers) {
+  if (s->proxies.Size() != 0) return false;
+  s->layers = layers;
+  return true;
+}
+
+const LayerMatrix& CollisionScene::Layers() const { return s->layers; }
 
 size_t CollisionScene::ColliderCount() const { return s->proxies.Size(); }
 size_t CollisionScene::TouchCount() const { return s->touches.Size(); }
@@ -845,14 +884,8 @@ void CollisionScene::FlushAdds() {
     CollisionGroup* g = FindGroup(id);
     if (!g || !g->wanted || g->inWorld) continue;
     g->object.setWorldTransform(g->world);
-    // Colliders without a body never pair with each other.
-    if (g->body) {
-      s->world.addCollisionObject(&g->object, btBroadphaseProxy::DefaultFilter,
-                                  btBroadphaseProxy::AllFilter);
-    } else {
-      s->world.addCollisionObject(&g->object, btBroadphaseProxy::StaticFilter,
-                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    }
+    // Which pairs it takes part in is LayerFilter's to say.
+    s->world.addCollisionObject(&g->object);
     g->inWorld = true;
   }
   ids.clear();
@@ -888,6 +921,12 @@ btDbvtVolume Fattened(const btDbvtVolume& v) {
 
 void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
   p.group = &g;
+  const uint32_t bit = LayerMatrix::Bit(p.layer), mask = s->layers.Mask(p.layer);
+  if ((g.layers & bit) != bit || (g.pairsWith & mask) != mask) {
+    g.layers |= bit;
+    g.pairsWith |= mask;
+    g.refilter = g.inWorld;
+  }
   p.memberIndex = static_cast<uint32_t>(g.members.size());
   g.members.push_back(&p);
   // A subtree above it takes it in (a decoration put on a wobbling cone);
@@ -920,7 +959,10 @@ void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
   }
   p.group = nullptr;
   // An empty body has no bounds; it leaves the broadphase until a collider joins.
-  if (g.members.empty()) RemoveFromWorld(g);
+  if (g.members.empty()) {
+    RemoveFromWorld(g);
+    g.layers = g.pairsWith = 0;
+  }
   QueueSync(g);
 }
 
@@ -928,6 +970,8 @@ void CollisionScene::MakeLone(ColliderProxy& p) {
   CollisionGroup& g = NewGroup(nullptr, *p.object);
   g.lone = &p;
   p.group = &g;
+  g.layers = LayerMatrix::Bit(p.layer);
+  g.pairsWith = s->layers.Mask(p.layer);
   UpdateLone(g);
   AddToWorld(g);
   QueueSync(g);
@@ -1003,6 +1047,16 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     g.moved.clear();
     PlaceUnplaced(g);
     CarryStale(g);
+    if (g.refilter) {
+      // Bullet looks for new pairs only where bounds begin to meet: a body whose
+      // layers grew joins the broadphase again (at the end of this Sync).
+      g.refilter = false;
+      if (g.inWorld) {
+        s->world.removeCollisionObject(&g.object);
+        g.inWorld = false;
+        s->pendingAdds.push_back(g.id);
+      }
+    }
     if (g.inWorld) {
       g.object.setWorldTransform(g.world);
       s->world.updateSingleAabb(&g.object);
@@ -1034,6 +1088,9 @@ void CollisionScene::AddCollider(Collider& c) {
   ColliderProxy& p = *owned;
   p.id = s->nextProxyId++;
   p.collider = &c;
+  if (!LayerMatrix::Valid(c.layer))
+    Log::Warning(c.GetGameObject().Path(), ": collider layer ", c.layer, " is not 0 to 31; using 0");
+  p.layer = static_cast<uint8_t>(LayerMatrix::Valid(c.layer) ? c.layer : 0);
   p.object = &c.GetGameObject();
   *s->proxies.TryEmplace(p.id).first = std::move(owned);
   c.scene = this;
@@ -1273,7 +1330,7 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
           else
             bound = p.volume;
           any = true;
-          members.push_back({&p, p.volume, p.exact, p.id});
+          members.push_back({&p, p.volume, p.exact, p.layer, p.id});
         }
       }
     }
@@ -1297,10 +1354,16 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   lazy.back = back;
   lazy.bound = bound;
   lazy.any = any;
+  // In layer order, so that a test skips the layers it does not pair with at once.
+  std::stable_sort(members.begin(), members.end(),
+                   [](const SubtreeMember& x, const SubtreeMember& y) { return x.layer < y.layer; });
+  lazy.layers = 0;
+  for (const SubtreeMember& m : members) lazy.layers |= LayerMatrix::Bit(m.layer);
   lazy.members = std::move(members);
   lazy.carryable = LinedUp(root.GetTransform().LocalToWorld(), body, lazy.members);
   // Its colliders leave the body's tree; the subtree's leaf stands for them.
-  for (auto& [p, v, exact, id] : lazy.members) {
+  for (SubtreeMember& m : lazy.members) {
+    ColliderProxy* p = m.proxy;
     if (p->leaf) owner->tree.remove(p->leaf);
     p->leaf = nullptr;
     p->lazy = &lazy;
@@ -1356,7 +1419,11 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
     if (p.leaf) body.tree.remove(p.leaf);
     p.leaf = nullptr;
     p.lazy = &lazy;
-    lazy.members.push_back({&p, kNoVolume, false, p.id});
+    // After the members of its layer and those below (most often at the end).
+    auto at = std::upper_bound(lazy.members.begin(), lazy.members.end(), p.layer,
+                               [](uint8_t l, const SubtreeMember& e) { return l < e.layer; });
+    lazy.members.insert(at, {&p, kNoVolume, false, p.layer, p.id});
+    lazy.layers |= LayerMatrix::Bit(p.layer);
   }
   auto m = std::find_if(lazy.members.rbegin(), lazy.members.rend(),
                         [&](const SubtreeMember& e) { return e.proxy == &p; });
@@ -1425,9 +1492,9 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
   Unstale(body, lazy);
   if (lazy.leaf) body.subtrees.remove(lazy.leaf);
   // Its colliders go back into the body's tree.
-  for (auto& [p, v, exact, id] : lazy.members) {
-    p->lazy = nullptr;
-    body.unplaced.push_back(p);
+  for (SubtreeMember& m : lazy.members) {
+    m.proxy->lazy = nullptr;
+    body.unplaced.push_back(m.proxy);
   }
   if (!lazy.members.empty()) QueueSync(body);
   Uncache(lazy);
@@ -1436,9 +1503,9 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
 
 void CollisionScene::ForgetAll(CollisionGroup& body) {
   for (auto& [go, lazy] : body.lazy) {
-    for (auto& [p, v, exact, id] : lazy.members) {
-      p->lazy = nullptr;
-      body.unplaced.push_back(p);
+    for (SubtreeMember& m : lazy.members) {
+      m.proxy->lazy = nullptr;
+      body.unplaced.push_back(m.proxy);
     }
     Uncache(lazy);
   }
@@ -1460,7 +1527,7 @@ void CollisionScene::LeaveSubtree(ColliderProxy& p) {
 // Forgets every subtree without putting its colliders back (they are leaving).
 void CollisionScene::DropSubtrees(CollisionGroup& body) {
   for (auto& [go, lazy] : body.lazy) {
-    for (auto& [p, v, exact, id] : lazy.members) p->lazy = nullptr;
+    for (SubtreeMember& m : lazy.members) m.proxy->lazy = nullptr;
     Uncache(lazy);
   }
   body.subtrees.clear();
@@ -1652,9 +1719,11 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
                                   bool exact) {
   SubtreesNear(a, q);
   ColliderProxy& other = *b.lone;
+  const uint32_t mask = s->layers.Mask(other.layer);
   // Refresh forgets only the subtree it re-reads, so the others stay valid.
   for (LazySubtree* hit : s->subtreeHits) {
     LazySubtree& lazy = *hit;
+    if (!(lazy.layers & mask)) continue;
     GameObject* go = lazy.go;
     // Sync carried (or re-read) every stale subtree, and nothing moved since.
     if (!RootHolds(lazy)) {
@@ -1666,6 +1735,14 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
     const bool keepsExact = !lazy.stale || KeepsAxes(moved.m);
     const std::vector<SubtreeMember>& members = lazy.members;
     for (size_t i = 0; i < members.size(); ++i) {
+      if (!(mask & LayerMatrix::Bit(members[i].layer))) {
+        // Members are in layer order: the rest of this layer is skipped at once.
+        const uint8_t layer = members[i].layer;
+        i = std::upper_bound(members.begin() + i, members.end(), layer,
+                             [](uint8_t l, const SubtreeMember& e) { return l < e.layer; }) -
+            members.begin() - 1;
+        continue;
+      }
       // The touch records of members a little ahead are fetched while these are tested.
       if (i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
       const SubtreeMember& m = members[i];
@@ -1695,7 +1772,7 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
     const btTransform local = a.world.inverseTimes(b.world);
     const bool exact = ExactBounds(q.shape.get(), local.getBasis());
     if (!a.lazy.empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact);
-    s->Candidates(a, q.shape.get(), local);
+    s->Candidates(a, q.shape.get(), local, s->layers.Mask(q.layer));
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 || (known < 0 && s->Touching(p->id, a.object, s->ShapeOf(*p, 0),
@@ -1716,11 +1793,13 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
   CollisionGroup& small = a.members.size() <= b.members.size() ? a : b;
   CollisionGroup& large = &small == &a ? b : a;
   for (ColliderProxy* q : small.members) {
+    const uint32_t mask = s->layers.Mask(q->layer);
+    if (!(mask & large.layers)) continue;
     const btTransform wq = small.world * q->local;
     const btTransform local = large.world.inverseTimes(wq);
     const btCollisionShape* qs = s->ShapeOf(*q, 1);
     const bool exact = ExactBounds(qs, local.getBasis());
-    s->Candidates(large, qs, local);
+    s->Candidates(large, qs, local, mask);
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 ||
@@ -1849,6 +1928,7 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
       Fresh& b = all[j];
       if (a.proxy->group == b.proxy->group) continue;
       if (!a.proxy->group->body && !b.proxy->group->body) continue;
+      if (!s->layers.Pairs(a.proxy->layer, b.proxy->layer)) continue;
       const bool touching =
           s->Touching(a.proxy->id, a.proxy->group->object, a.shape.get(), a.pose, b.proxy->id,
                       b.proxy->group->object, b.shape.get(), b.pose, slop);
@@ -1859,7 +1939,7 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
 
 // --- Queries --------------------------------------------------------------------
 
-std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) {
+std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, uint32_t layerMask) {
   Sync();
   radius = std::max(std::fabs(radius), kMinExtent);
   s->querySphere.setUnscaledRadius(radius);
@@ -1871,7 +1951,7 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
   std::vector<uint32_t> ids;
   for (btCollisionObject* obj : found.out) {
     auto* g = static_cast<CollisionGroup*>(obj->getUserPointer());
-    if (!g) continue;
+    if (!g || !(g->layers & layerMask)) continue;
     if (!g->body) {
       if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, g->lone->shape.get(),
                       g->world))
@@ -1889,12 +1969,13 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius) 
       if (it != g->lazy.end() && it->second.stale) Refresh(*g, it->second);
       it = g->lazy.find(go);
       if (it == g->lazy.end()) continue;
-      for (auto& [p, bound, exactBound, id] : it->second.members)
-        if (WithinSlop(bound, near) && s->Touching(s->queryObject, &s->querySphere, pose, g->object,
-                                                   s->ShapeOf(*p, 0), g->world * p->local))
-          ids.push_back(p->id);
+      for (const SubtreeMember& m : it->second.members)
+        if ((layerMask & LayerMatrix::Bit(m.layer)) && WithinSlop(m.bound, near) &&
+            s->Touching(s->queryObject, &s->querySphere, pose, g->object, s->ShapeOf(*m.proxy, 0),
+                        g->world * m.proxy->local))
+          ids.push_back(m.proxy->id);
     }
-    s->Candidates(*g, &s->querySphere, local);
+    s->Candidates(*g, &s->querySphere, local, layerMask);
     for (ColliderProxy* p : s->candidates)
       if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, s->ShapeOf(*p, 0),
                       g->world * p->local))

@@ -28,6 +28,7 @@ namespace engine {
 
 class Collider;
 class ColliderProxy;
+class LayerMatrix;
 class GameObject;
 class Rigidbody;
 struct CollisionGroup;
@@ -53,6 +54,11 @@ class CollisionScene {
   /// Takes a body out; its colliders join the next body up, or stand alone.
   void RemoveBody(Rigidbody& body);
 
+  /// Which layers pair. Set it before colliders join: false (and nothing
+  /// changes) while the scene holds any.
+  bool SetLayers(const LayerMatrix& layers);
+  const LayerMatrix& Layers() const;
+
   /// Notes a transform move (from the engine's TransformObserver).
   void QueueMove(GameObject& go, bool direct);
   /// Turns the noted moves into pending pose updates (no broadphase work).
@@ -64,8 +70,9 @@ class CollisionScene {
   /// the order the colliders were added). Call after Sync. The pointers hold
   /// until the frame ends: colliders are deleted only then.
   void Detect(std::vector<std::pair<Collider*, Collider*>>& entered);
-  /// Colliders whose shapes overlap the sphere, in the order they were added.
-  std::vector<Collider*> OverlapSphere(Vec3 center, float radius);
+  /// Colliders whose shapes overlap the sphere, in the order they were added;
+  /// only those whose layer bit is in `layerMask` (all of them by default).
+  std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = ~0u);
 
   /// The body a registered collider belongs to, or null.
   Rigidbody* BodyOf(const Collider& collider) const;

@@ -227,9 +227,13 @@ void PhysicsWorld::StepTriggers2D() {
 
 // --- Queries --------------------------------------------------------------------
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius) {
-  return collisions->OverlapSphere(center, radius);
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint32_t layerMask) {
+  return collisions->OverlapSphere(center, radius, layerMask);
 }
+
+bool PhysicsWorld::SetLayers(const LayerMatrix& layers) { return collisions->SetLayers(layers); }
+
+const LayerMatrix& PhysicsWorld::Layers() const { return collisions->Layers(); }
 
 PhysicsWorld::Stats PhysicsWorld::GetStats() const {
   Stats s;

@@ -12,6 +12,9 @@
 // before each callback both colliders are checked to be still active and
 // enabled, and changes to the scene take effect from the next step.
 //
+// Layers: each collider has one; a pair whose layers the LayerMatrix does not
+// pair is never tested, kept or reported (Bullet's broadphase filters it).
+//
 // Cost: the world hears of moved transforms through the TransformObserver, so
 // objects that do not move cost nothing per step, and moving a body costs the
 // same however many colliders it carries (they form one compound in body
@@ -36,6 +39,7 @@ class Collider2D;
 class CollisionScene;
 class Engine;
 class GameObject;
+class LayerMatrix;
 class Rigidbody;
 
 class PhysicsWorld final : public FrameSystem, public TransformObserver {
@@ -54,8 +58,15 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   void Advance(const Clock& clock) override;
 
   /// Active colliders (triggers included) whose shapes overlap the sphere, in
-  /// the order they were enabled.
-  std::vector<Collider*> OverlapSphere(Vec3 center, float radius);
+  /// the order they were enabled; of every layer unless `layerMask` (one bit
+  /// per layer) says otherwise.
+  std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = ~0u);
+
+  /// Which collider layers pair (see LayerMatrix). Set it before colliders
+  /// join: while any are registered it is refused (false). Every layer pairs
+  /// with every other until it is set.
+  bool SetLayers(const LayerMatrix& layers);
+  const LayerMatrix& Layers() const;
 
   /// What the world holds and what the last step did, for tests and benchmarks.
   struct Stats {

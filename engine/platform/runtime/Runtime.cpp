@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/device/Device.h"
 #include "engine/net/HttpClient.h"
+#include "engine/physics/LayerMatrix.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
@@ -115,6 +118,14 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   SetVideo(std::make_unique<NullVideo>(ClipFolders(config.contentRoots)));
   ui = std::make_unique<UiSystem>(engine, input);
   physics = std::make_unique<PhysicsWorld>(engine);
+  // Which collider layers pair is the content's to say, once, before any collider joins.
+  if (content->FindFile(kLayersFile)) {
+    if (const nlohmann::json* doc = content->Json(kLayersFile))
+      physics->SetLayers(LayerMatrix::FromJson(*doc, kLayersFile, layerErrors));
+    else
+      layerErrors.push_back(std::string(kLayersFile) + ": not valid JSON");
+    for (const std::string& e : layerErrors) Log::Error(e);
+  }
   tweens = std::make_unique<TweenSystem>(engine);
   effects = std::make_unique<EffectsSystem>(engine);
 }
@@ -170,7 +181,11 @@ void Runtime::SetQuit(std::unique_ptr<QuitService> service) {
   engine.Provide<QuitService>(quit.get());
 }
 
-std::vector<std::string> Runtime::ValidateContent() { return content->Validate(); }
+std::vector<std::string> Runtime::ValidateContent() {
+  std::vector<std::string> errors = content->Validate();
+  errors.insert(errors.end(), layerErrors.begin(), layerErrors.end());
+  return errors;
+}
 
 bool Runtime::LoadScene(int number) {
   engine.scenes.LoadScene(number);

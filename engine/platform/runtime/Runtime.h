@@ -126,6 +126,11 @@ class Runtime {
   std::unique_ptr<PhysicsWorld> physics;
   std::unique_ptr<TweenSystem> tweens;
   std::unique_ptr<EffectsSystem> effects;
+
+ private:
+  /// The collider layer matrix, content-relative (see LayerMatrix).
+  static constexpr const char* kLayersFile = "physics.json";
+  std::vector<std::string> layerErrors;  // from reading it, reported by ValidateContent
 };
 
 /// Registers the component types of every engine module.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/physics/CollisionScene.h"
+#include "engine/physics/LayerMatrix.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsFixture.h"
@@ -31,9 +32,33 @@ class FreshReadTest : public PhysicsTest, public ::testing::WithParamInterface<u
   float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
+  // With layers, each collider gets one of four that pair in some ways only.
+  bool layered = false;
+  void UseLayers() {
+    layered = true;
+    engine::LayerMatrix m;
+    for (int a = 0; a < engine::LayerMatrix::kLayers; ++a)
+      for (int b = 1; b < engine::LayerMatrix::kLayers; ++b) m.SetPair(a, b, a == 0);
+    m.SetPair(1, 1, true);
+    m.SetPair(1, 3, true);
+    m.SetPair(2, 4, true);
+    m.SetPair(3, 4, true);
+    ASSERT_TRUE(world.SetLayers(m));
+  }
+
   // A cone-ish hull, a box or a sphere, in turn.
   void AddCollider(GameObject& go, int kind, float size, bool trigger) {
     go.SetActive(false);
+    if (layered) {
+      const int layer = 1 + Pick(4);
+      AddShape(go, kind, size, trigger);
+      go.GetComponent<Collider>()->layer = layer;
+    } else {
+      AddShape(go, kind, size, trigger);
+    }
+    go.SetActive(true);
+  }
+  void AddShape(GameObject& go, int kind, float size, bool trigger) {
     if (kind == 0) {
       auto* box = go.AddComponent<BoxCollider>();
       box->size = {size, size * 1.4f, size};
@@ -47,8 +72,8 @@ class FreshReadTest : public PhysicsTest, public ::testing::WithParamInterface<u
       hull->mesh = "cone";
       hull->isTrigger = trigger;
     }
-    go.SetActive(true);
   }
+  void RunChanges();
 };
 
 // Every kind of change the game makes (bodies moving and turning, subtrees
@@ -58,7 +83,16 @@ class FreshReadTest : public PhysicsTest, public ::testing::WithParamInterface<u
 // about 1e-4 and round differently along the two ways, so a pair at the
 // very edge of touching may go either way: the kept pairs lie between a
 // fresh read with a millimetre less slop and one with a millimetre more.
-TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
+TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) { RunChanges(); }
+
+// The same with layers, and colliders moved between them: a fresh read
+// honours the matrix too.
+TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadWithLayers) {
+  UseLayers();
+  RunChanges();
+}
+
+void FreshReadTest::RunChanges() {
   engine::MeshCollider::SetPointProvider([](const std::string&) {
     std::vector<Vec3> points{{0, -0.35f, 0}};
     for (int i = 0; i < 8; ++i) {
@@ -103,7 +137,7 @@ TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
   for (int step = 0; step < 400; ++step) {
     const int changes = 1 + Pick(4);
     for (int c = 0; c < changes; ++c) {
-      switch (Pick(10)) {
+      switch (Pick(layered ? 11 : 10)) {
         case 0:
         case 1: {  // a cone wobbles
           GameObject* cone = cones[Pick(static_cast<int>(cones.size()))];
@@ -159,6 +193,12 @@ TEST_P(FreshReadTest, IncrementalContactsMatchAFreshReadUnderRandomChanges) {
         }
         case 9: {  // the other body moves into or away from the stack
           other.GetTransform().SetPosition({Uniform(-2, 3), 0, Uniform(0, 8)});
+          break;
+        }
+        case 10: {  // a collider moves to another layer
+          std::vector<GameObject*>& from = Pick(2) == 0 ? gates : (Pick(2) == 0 ? cones : creams);
+          GameObject* go = from[Pick(static_cast<int>(from.size()))];
+          if (auto* col = go->GetComponent<Collider>()) col->SetLayer(1 + Pick(4));
           break;
         }
       }
