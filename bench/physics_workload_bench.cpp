@@ -162,7 +162,38 @@ void BM_MovingStackAlone(benchmark::State& state) {
   }
   Report(state, track);
 }
-BENCHMARK(BM_MovingStackAlone)->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovingStackAlone)->Arg(1)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A body of one collider moving among n idle static colliders (a grid of
+// triggers, one every 2 units, that it crosses): the cost of a step must not
+// grow with the colliders that do not move.
+void BM_IdleStatics(benchmark::State& state) {
+  engine::Engine engine;
+  engine::PhysicsWorld world{engine};
+  engine::Scene& scene = engine.scenes.Active();
+  const int n = static_cast<int>(state.range(0));
+  const int side = static_cast<int>(std::sqrt(static_cast<float>(n)));
+  for (int i = 0; i < n; ++i) {
+    engine::GameObject* go = scene.CreateGameObject("Static");
+    go->GetTransform().SetPosition({2.f * static_cast<float>(i % side), 0, 2.f * static_cast<float>(i / side)});
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->ShapeChanged();
+  }
+  engine::GameObject* mover = scene.CreateGameObject("Mover");
+  mover->AddComponent<engine::Rigidbody>()->isKinematic = true;
+  mover->AddComponent<engine::BoxCollider>()->ShapeChanged();
+  for (int i = 0; i < 5; ++i) engine.Frame(engine.clock.fixedDeltaTime);
+  float x = 0;
+  for (auto _ : state) {
+    x += 0.37f;
+    if (x > 40) x = 0;
+    mover->GetTransform().SetPosition({x, 0, 20.5f});
+    engine.Frame(engine.clock.fixedDeltaTime);
+  }
+  state.counters["touching"] = static_cast<double>(world.GetStats().touchingPairs);
+}
+BENCHMARK(BM_IdleStatics)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // Building a level: the machines and a stack of cones join the world, then
 // the first steps settle them. Must grow as n log n, not n squared.

@@ -10,11 +10,15 @@ GameObject::GameObject(Engine& engine, Scene& scene, std::string name)
     : name(std::move(name)), scene(&scene), engine(engine), transform(*this) {}
 
 GameObject::~GameObject() {
+  transform.Unlist();
   if (Transform* p = transform.Parent()) {
     auto& sib = p->children;
     sib.erase(std::remove(sib.begin(), sib.end(), &transform), sib.end());
   }
-  for (Transform* c : transform.children) c->parent = nullptr;
+  for (Transform* c : transform.children) {
+    c->parent = nullptr;
+    c->listed = false;
+  }
   components.clear();
 }
 

@@ -23,20 +23,44 @@ void Transform::SetLocalScale(Vec3 s) {
 void Transform::Changed() { MarkWorldDirty(true); }
 
 void Transform::MarkWorldDirty(bool direct) {
-  // A dirty transform's descendants are dirty too (reading a world pose reads
-  // its ancestors' first), so propagation can stop there, after a direct
-  // change as well: nothing below changes or is told.
+  // A dirty transform's descendants are dirty too, so propagation can stop
+  // there, after a direct change as well: nothing below changes or is told.
+  // Below a clean one only the children listed clean need telling.
   bool wasDirty = worldDirty;
   worldDirty = true;
   if (direct || (watched && !wasDirty)) owner.NotifyMoved(direct);
   if (wasDirty) return;
-  for (Transform* c : children) c->MarkWorldDirty(false);
+  for (Transform* c : cleanChildren) {
+    c->listed = false;
+    if (!c->worldDirty) c->MarkWorldDirty(false);
+  }
+  cleanChildren.clear();
+}
+
+void Transform::Unlist() {
+  if (!listed) return;
+  std::vector<Transform*>& list = parent->cleanChildren;
+  Transform* last = list.back();
+  list[listIndex] = last;
+  last->listIndex = listIndex;
+  list.pop_back();
+  listed = false;
 }
 
 const Mat4& Transform::LocalToWorld() const {
   if (worldDirty) {
     Mat4 local = Mat4::TRS(localPosition, localRotation, localScale);
-    world = parent ? parent->LocalToWorld() * local : local;
+    if (parent) {
+      world = parent->LocalToWorld() * local;
+      // Clean now: the parent's next change must reach it.
+      if (!listed) {
+        listed = true;
+        listIndex = static_cast<uint32_t>(parent->cleanChildren.size());
+        parent->cleanChildren.push_back(const_cast<Transform*>(this));
+      }
+    } else {
+      world = local;
+    }
     worldDirty = false;
   }
   return world;
@@ -84,6 +108,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vec3 pos = Position();
   Quat rot = Rotation();
   Vec3 scale = LossyScale();
+  Unlist();
   if (parent) {
     auto& sib = parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());

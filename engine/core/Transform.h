@@ -1,9 +1,13 @@
 #pragma once
 // Position, rotation and scale of a GameObject relative to its parent, with the
-// world pose derived on demand. World matrices are cached; a change marks the
-// subtree dirty, stopping at parts that are already dirty, so moving a parent
-// of many children costs little once they have not been read since.
+// world pose derived on demand. World matrices are cached. A change marks
+// dirty only what was read since the last change: each transform lists its
+// children whose cache is clean, so moving a parent of a thousand children
+// that nobody reads costs the same as moving one with none. A clean
+// transform's parent is always clean (reading a world pose reads its
+// ancestors' first), so a dirty transform's children are all dirty.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +68,9 @@ class Transform {
   friend class GameObject;
   void Changed();
   void MarkWorldDirty(bool direct);
+  /// Leaves the parent's list of clean children (when it is dirtied otherwise,
+  /// re-parented or destroyed).
+  void Unlist();
 
   GameObject& owner;
   Vec3 localPosition{};
@@ -73,6 +80,9 @@ class Transform {
   std::vector<Transform*> children;
   mutable Mat4 world;
   mutable bool worldDirty = true;
+  mutable bool listed = false;             // in parent->cleanChildren, at listIndex
+  mutable uint32_t listIndex = 0;
+  mutable std::vector<Transform*> cleanChildren;  // children whose cache was filled since
 };
 
 }  // namespace engine

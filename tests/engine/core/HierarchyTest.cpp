@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@ namespace coretest {
 namespace {
 
 using Lines = std::vector<std::string>;
+using engine::Mat4;
 
 void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
   EXPECT_NEAR(a.x, b.x, eps) << "x";
@@ -432,6 +434,59 @@ TEST_F(HierarchyTest, MoveReportsReachWatchedDescendantsOncePerCleanPose) {
   g.SetParent(&p, true);  // re-parenting always counts as the object's own move
   EXPECT_EQ(log.Take(), (Moves{{"G", true}}));
   ExpectNear(g.Position(), {3, 2, 0});
+}
+
+
+// World poses are refreshed lazily: only what was read since a change is
+// told of the next one. Under random moves, re-parents, destroys and reads,
+// every read must match the pose worked out from the local poses afresh.
+TEST_F(HierarchyTest, LazyWorldPosesMatchAFreshProductUnderRandomChanges) {
+  std::mt19937 rng(11);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  std::vector<GameObject*> all;
+  for (int i = 0; i < 40; ++i)
+    all.push_back(Make("T" + std::to_string(i), i == 0 || pick(4) == 0 ? nullptr
+                                                                       : &all[pick(all.size())]->GetTransform()));
+  auto fresh = [](const Transform& t) {
+    Mat4 m = Mat4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+    for (const Transform* p = t.Parent(); p; p = p->Parent())
+      m = Mat4::TRS(p->LocalPosition(), p->LocalRotation(), p->LocalScale()) * m;
+    return m;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Transform& t = all[pick(all.size())]->GetTransform();
+    switch (pick(6)) {
+      case 0: t.SetLocalPosition({uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)}); break;
+      case 1: t.SetLocalEulerAngles({0, uniform(0, 360), uniform(0, 90)}); break;
+      case 2: t.SetLocalScale({uniform(0.5f, 2), uniform(0.5f, 2), 1}); break;
+      case 3: t.SetParent(pick(5) == 0 ? nullptr : &all[pick(all.size())]->GetTransform(), pick(2) == 0); break;
+      case 4:
+        if (all.size() > 20 && pick(8) == 0) {  // destroyed at the end of the frame
+          GameObject* doomed = &t.GetGameObject();
+          eng->Destroy(doomed);
+          eng->Frame(1 / 60.f);
+          all.clear();
+          for (GameObject* go : eng->scenes.Active().Roots()) {
+            std::vector<GameObject*> stack{go};
+            while (!stack.empty()) {
+              GameObject* o = stack.back();
+              stack.pop_back();
+              all.push_back(o);
+              for (Transform* c : o->GetTransform().Children()) stack.push_back(&c->GetGameObject());
+            }
+          }
+        }
+        break;
+      default: break;
+    }
+    for (int r = 0; r < 3; ++r) {
+      const Transform& read = all[pick(all.size())]->GetTransform();
+      const Mat4 want = fresh(read);
+      const Mat4& got = read.LocalToWorld();
+      for (int k = 0; k < 16; ++k) ASSERT_NEAR(got.m[k], want.m[k], 1e-3f) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
