@@ -11,7 +11,9 @@
 // Only what moved is re-tested, and a touching collider pair is reported
 // once, when it begins.
 //
-// Bullet stays inside CollisionScene.cpp; this header only forward-declares two of its types.
+// Bullet stays inside the scene's files (CollisionScene.cpp and collision/,
+// whose CollisionParts.h says which part lives where); this header only
+// forward-declares two of its types.
 
 #include <cstdint>
 #include <memory>
@@ -98,10 +100,18 @@ class CollisionScene {
   struct ObjectInfo;
   class ObjectTable;
 
+  // Registration (collision/Registration.cpp).
   CollisionGroup* OwnerAbove(GameObject& go, bool includeSelf);
+  void Place(ColliderProxy& proxy, CollisionGroup* owner);
+  void Detach(ColliderProxy& proxy);
+  void Unregister(ColliderProxy& proxy);
+  void Prune(GameObject& go);
+
+  // Moves (collision/Moves.cpp).
   void ProcessDirect(GameObject& go, CollisionGroup* owner);
   void Walk(GameObject& root, CollisionGroup* owner);
 
+  // Carried subtrees (collision/CarriedSubtrees.cpp).
   LazySubtree* FindLazy(CollisionGroup& body, GameObject& go);
   void Uncache(LazySubtree& lazy);
   /// The subtree holding `go` (from `go` itself with includeSelf), or null.
@@ -118,13 +128,8 @@ class CollisionScene {
   void RefreshStale(CollisionGroup& body);
   void CarryStale(CollisionGroup& body);
   void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume);
-  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact);
-  void PlaceUnplaced(CollisionGroup& body);
-  void Place(ColliderProxy& proxy, CollisionGroup* owner);
-  void Detach(ColliderProxy& proxy);
-  void Unregister(ColliderProxy& proxy);
-  void Prune(GameObject& go);
 
+  // The broadphase's groups and their members (collision/Broadphase.cpp).
   CollisionGroup& NewGroup(Rigidbody* body, GameObject& root);
   void DeleteGroup(CollisionGroup& group);
   CollisionGroup* FindGroup(uint32_t id) const;
@@ -134,17 +139,23 @@ class CollisionScene {
   void AddToWorld(CollisionGroup& group);
   void RemoveFromWorld(CollisionGroup& group);
   void FlushAdds();
-
   void QueueSync(CollisionGroup& group);
   void QueueMember(ColliderProxy& proxy);
+  void PlaceUnplaced(CollisionGroup& body);
   void SyncGroup(CollisionGroup& group);
   void UpdateMember(CollisionGroup& body, ColliderProxy& proxy, const btTransform& bodyPose);
   void UpdateLone(CollisionGroup& group);
+
+  // Shapes (collision/Shapes.cpp).
   /// Brings a collider's shape up to its fields and scale; `needObject`: a
   /// box gets a shape object too (it stands alone in the broadphase).
   bool EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject);
 
+  // Pair tests (collision/PairTests.cpp).
   void TestGroups(CollisionGroup& a, CollisionGroup& b);
+  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact);
+
+  // Touch records (collision/TouchRecords.cpp).
   void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq);
   void Confirm(ColliderProxy& p, uint32_t pid, ColliderProxy& q, CollisionGroup& gp,
                CollisionGroup& gq);

@@ -1,0 +1,234 @@
+// CollisionScene: groups in Bullet's broadphase (a body with its colliders
+// in a tree in body space, or one collider alone), their members, and Sync,
+// which brings the broadphase up to the moves taken in.
+
+#include "engine/physics/collision/CollisionParts.h"
+
+namespace engine {
+
+CollisionGroup& CollisionScene::NewGroup(Rigidbody* body, GameObject& root) {
+  auto owned = std::make_unique<CollisionGroup>();
+  CollisionGroup& g = *owned;
+  g.id = s->nextGroupId++;
+  g.body = body;
+  g.root = &root;
+  g.object.setUserPointer(&g);
+  // Nothing here sleeps: Bullet skips pairs of inactive objects.
+  g.object.setActivationState(DISABLE_DEACTIVATION);
+  if (body) {
+    g.bounds = std::make_unique<BodyBounds>(g.tree, g.subtrees);
+    g.object.setCollisionShape(g.bounds.get());
+  }
+  s->groups.emplace(g.id, std::move(owned));
+  return g;
+}
+
+CollisionGroup* CollisionScene::FindGroup(uint32_t id) const {
+  auto it = s->groups.find(id);
+  return it == s->groups.end() ? nullptr : it->second.get();
+}
+
+void CollisionScene::DeleteGroup(CollisionGroup& g) {
+  RemoveFromWorld(g);
+  EraseTouches(g);
+  s->groups.erase(g.id);  // queues hold ids, so nothing dangles
+}
+
+void CollisionScene::AddToWorld(CollisionGroup& g) {
+  if (g.wanted) return;
+  g.wanted = true;
+  if (!g.inWorld) s->pendingAdds.push_back(g.id);
+}
+
+void CollisionScene::RemoveFromWorld(CollisionGroup& g) {
+  g.wanted = false;
+  if (!g.inWorld) return;
+  s->world.removeCollisionObject(&g.object);
+  g.inWorld = false;
+}
+
+// Bullet's trees take leaves one at a time, and leaves that arrive in order
+// along a line (a level's machines, front to back) make a lopsided tree whose
+// every query is linear. Groups that joined since the last Sync enter in a
+// shuffled order instead (and so do a body's new colliders, see SyncGroup).
+void CollisionScene::FlushAdds() {
+  std::vector<uint32_t>& ids = s->pendingAdds;
+  Shuffle(ids, s->shuffleState);
+  for (uint32_t id : ids) {
+    CollisionGroup* g = FindGroup(id);
+    if (!g || !g->wanted || g->inWorld) continue;
+    g->object.setWorldTransform(g->world);
+    // Which pairs it takes part in is LayerFilter's to say.
+    s->world.addCollisionObject(&g->object);
+    g->inWorld = true;
+  }
+  ids.clear();
+}
+
+void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
+  p.group = &g;
+  const uint32_t bit = LayerMatrix::Bit(p.layer), mask = s->layers.Mask(p.layer);
+  if ((g.layers & bit) != bit || (g.pairsWith & mask) != mask) {
+    g.layers |= bit;
+    g.pairsWith |= mask;
+    g.refilter = g.inWorld;
+  }
+  p.memberIndex = static_cast<uint32_t>(g.members.size());
+  g.members.push_back(&p);
+  // A subtree above it takes it in (a decoration put on a wobbling cone);
+  // otherwise subtrees above carry bounds that do not hold it.
+  LazySubtree* holder = LazyAbove(g, *p.object, true);
+  if (!holder || !JoinSubtree(g, *holder, p)) {
+    SettleAbove(g, *p.object, true);
+    UpdateMember(g, p, BodyPose(*g.root));
+    g.unplaced.push_back(&p);
+  }
+  AddToWorld(g);
+  QueueSync(g);
+}
+
+void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
+  LeaveSubtree(p);
+  if (p.leaf) {
+    g.tree.remove(p.leaf);
+  } else {
+    g.unplaced.erase(std::remove(g.unplaced.begin(), g.unplaced.end(), &p), g.unplaced.end());
+  }
+  p.leaf = nullptr;
+  ColliderProxy* last = g.members.back();
+  g.members[p.memberIndex] = last;
+  last->memberIndex = p.memberIndex;
+  g.members.pop_back();
+  if (p.queued) {
+    g.moved.erase(std::remove(g.moved.begin(), g.moved.end(), &p), g.moved.end());
+    p.queued = false;
+  }
+  p.group = nullptr;
+  // An empty body has no bounds; it leaves the broadphase until a collider joins.
+  if (g.members.empty()) {
+    RemoveFromWorld(g);
+    g.layers = g.pairsWith = 0;
+  }
+  QueueSync(g);
+}
+
+void CollisionScene::MakeLone(ColliderProxy& p) {
+  CollisionGroup& g = NewGroup(nullptr, *p.object);
+  g.lone = &p;
+  p.group = &g;
+  g.layers = LayerMatrix::Bit(p.layer);
+  g.pairsWith = s->layers.Mask(p.layer);
+  UpdateLone(g);
+  AddToWorld(g);
+  QueueSync(g);
+}
+
+void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p, const btTransform& body) {
+  Vec3 scale;
+  const btTransform pose = ColliderPose(*p.collider, *p.object, scale);
+  p.local = body.inverseTimes(pose);
+  EnsureShape(p, scale, false);
+  if (p.box) {
+    p.exact = AxisAligned(p.local.getBasis());
+    p.volume = BoxBoundsIn(p.boxHalf, p.local);
+  } else {
+    p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
+    p.volume = State::BoundsIn(p.shape.get(), p.local);
+  }
+  // Re-inserting a moved leaf from the root lands it next to its neighbours,
+  // so moves do not unbalance the tree; only new leaves count (see KeepBalanced).
+  if (p.leaf && !p.leaf->volume.Contain(p.volume)) {
+    btDbvtVolume fat = Fattened(p.volume);
+    g.tree.update(p.leaf, fat);
+  }
+}
+
+void CollisionScene::UpdateLone(CollisionGroup& g) {
+  ColliderProxy& p = *g.lone;
+  Vec3 scale;
+  g.world = ColliderPose(*p.collider, *p.object, scale);
+  EnsureShape(p, scale, true);
+  if (g.object.getCollisionShape() != p.shape.get()) g.object.setCollisionShape(p.shape.get());
+  g.object.setWorldTransform(g.world);
+}
+
+void CollisionScene::QueueSync(CollisionGroup& g) {
+  if (g.queued) return;
+  g.queued = true;
+  s->syncQueue.push_back(g.id);
+}
+
+void CollisionScene::QueueMember(ColliderProxy& p) {
+  if (!p.queued) {
+    p.queued = true;
+    p.group->moved.push_back(&p);
+  }
+  QueueSync(*p.group);
+}
+
+// Puts new (and returning) members into the body's tree. They often arrive in
+// order (a stack growing forward); shuffled they keep the tree balanced.
+void CollisionScene::PlaceUnplaced(CollisionGroup& g) {
+  Shuffle(g.unplaced, s->shuffleState);
+  for (ColliderProxy* p : g.unplaced) {
+    if (p->group != &g || p->lazy || p->leaf) continue;
+    p->leaf = g.tree.insert(Fattened(p->volume), p);
+    ++g.treeChanges;
+  }
+  g.unplaced.clear();
+  KeepBalanced(g.tree, g.treeChanges);
+}
+
+void CollisionScene::SyncGroup(CollisionGroup& g) {
+  ++s->lastSynced;
+  if (g.body) {
+    g.world = BodyPose(*g.root);
+    const Vec3 scale = ScaleOf(g.root->GetTransform().LocalToWorld());
+    // The body's own scale reaches every member's shape and place in body space.
+    const bool rescan = scale != g.scale;
+    g.scale = scale;
+    if (rescan) ForgetAll(g);
+    for (ColliderProxy* p : rescan ? g.members : g.moved) UpdateMember(g, *p, g.world);
+    for (ColliderProxy* p : g.moved) p->queued = false;
+    g.moved.clear();
+    PlaceUnplaced(g);
+    CarryStale(g);
+    if (g.refilter) {
+      // Bullet looks for new pairs only where bounds begin to meet: a body whose
+      // layers grew joins the broadphase again (at the end of this Sync).
+      g.refilter = false;
+      if (g.inWorld) {
+        s->world.removeCollisionObject(&g.object);
+        g.inWorld = false;
+        s->pendingAdds.push_back(g.id);
+      }
+    }
+    if (g.inWorld) {
+      g.object.setWorldTransform(g.world);
+      s->world.updateSingleAabb(&g.object);
+    }
+  } else {
+    UpdateLone(g);
+    if (g.inWorld) s->world.updateSingleAabb(&g.object);
+  }
+  if (!g.pairsDirty) {
+    g.pairsDirty = true;
+    s->pairQueue.push_back(g.id);
+  }
+}
+
+void CollisionScene::Sync() {
+  ProcessMoves();
+  s->lastSynced = 0;
+  // SyncGroup never queues more groups, so the list is stable while walked.
+  for (size_t i = 0; i < s->syncQueue.size(); ++i) {
+    CollisionGroup* g = FindGroup(s->syncQueue[i]);
+    if (!g) continue;
+    g->queued = false;
+    SyncGroup(*g);
+  }
+  s->syncQueue.clear();
+  FlushAdds();
+}
+
+}  // namespace engine

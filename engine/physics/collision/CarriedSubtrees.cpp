@@ -1,0 +1,290 @@
+// CollisionScene: parts of a body that move as a whole (a wobbling cone with
+// its decorations), carried by their bounds and re-read only where they meet
+// something. See LazySubtree.
+
+#include "engine/physics/collision/CollisionParts.h"
+
+namespace engine {
+
+LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
+  if (ObjectInfo* info = s->objects.Find(&go); info && info->lazy && info->lazy->body == &body)
+    return info->lazy;
+  auto it = body.lazy.find(&go);
+  if (it == body.lazy.end()) return nullptr;
+  if (it->second.object.Get() != &go) {
+    // The address of a dead root: a stranger's.
+    Forget(body, go);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// A subtree about to go: its root's shortcut to it goes first. A dead root's
+// entry was cleared when its colliders left, so only a live one is asked.
+void CollisionScene::Uncache(LazySubtree& lazy) {
+  if (lazy.object.Get() != lazy.go) return;
+  if (ObjectInfo* info = s->objects.Find(lazy.go); info && info->lazy == &lazy) info->lazy = nullptr;
+}
+
+LazySubtree* CollisionScene::LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
+  if (body.lazy.empty()) return nullptr;
+  Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
+  for (; t && &t->GetGameObject() != body.root; t = t->Parent())
+    if (LazySubtree* lazy = FindLazy(body, t->GetGameObject())) return lazy;
+  return nullptr;
+}
+
+// Reads `p` afresh into `lazy`, a subtree that holds its object. Its bounds go
+// back through the root's move since the subtree was read, so the subtree's
+// other colliders are not read again. False when the subtree cannot take it
+// (its root died, went inactive, changed parent or collapsed); then nothing
+// has changed.
+bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, ColliderProxy& p) {
+  if (!RootHolds(lazy)) return false;
+  GameObject* root = lazy.go;
+  const btTransform pose = BodyPose(*body.root);
+  const Mat4 rootWorld = UncachedWorld(root->GetTransform());
+  Affine undo;
+  if (!Invert(Then(InBody(pose, rootWorld), lazy.back), undo)) return false;
+  UpdateMember(body, p, pose);
+  if (p.lazy != &lazy) {
+    LeaveSubtree(p);
+    if (p.leaf) body.tree.remove(p.leaf);
+    p.leaf = nullptr;
+    p.lazy = &lazy;
+    // After the members of its layer and those below (most often at the end).
+    auto at = std::upper_bound(lazy.members.begin(), lazy.members.end(), p.layer,
+                               [](uint8_t l, const SubtreeMember& e) { return l < e.layer; });
+    lazy.members.insert(at, {&p, kNoVolume, false, p.layer, p.id});
+    lazy.layers |= LayerMatrix::Bit(p.layer);
+  }
+  auto m = std::find_if(lazy.members.rbegin(), lazy.members.rend(),
+                        [&](const SubtreeMember& e) { return e.proxy == &p; });
+  m->bound = Map(undo, p.volume);
+  m->exact = p.exact && KeepsAxes(undo.m);
+  if (lazy.any)
+    Merge(lazy.bound, m->bound, lazy.bound);
+  else
+    lazy.bound = m->bound;
+  lazy.any = true;
+  if (lazy.carryable && !LinesUp(rootWorld, pose, p)) lazy.carryable = false;
+  // A stale subtree's leaf is carried at the next sync; a still one holds its bounds now.
+  if (!lazy.stale && lazy.leaf && !lazy.leaf->volume.Contain(lazy.bound)) {
+    btDbvtVolume fat = Fattened(lazy.bound);
+    body.subtrees.update(lazy.leaf, fat);
+  }
+  QueueSync(body);
+  return true;
+}
+
+// Reads the colliders of `go`'s subtree afresh into `lazy`, which holds `go`
+// (see JoinSubtree); other bodies below are their own frames and only synced.
+bool CollisionScene::RejoinBelow(CollisionGroup& body, LazySubtree& lazy, GameObject& go) {
+  if (!RootHolds(lazy)) return false;
+  std::vector<GameObject*> stack{&go};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (ObjectInfo* found = s->objects.Find(o)) {
+      ObjectInfo& info = *found;
+      if (info.body && info.body != &body) {
+        QueueSync(*info.body);
+        continue;
+      }
+      for (ColliderProxy* next = info.colliders; next;) {
+        ColliderProxy& p = *next;
+        next = p.nextOnObject;
+        if (p.group == &body) {
+          if (!JoinSubtree(body, lazy, p)) return false;
+        } else {
+          Place(p, &body);
+        }
+      }
+    }
+    for (Transform* c : o->GetTransform().Children())
+      if (c->GetGameObject().ActiveInHierarchy()) stack.push_back(&c->GetGameObject());
+  }
+  return true;
+}
+
+// The leaf stays: a subtree re-read near something usually goes stale again
+// at once, and its leaf is then where it left it.
+void CollisionScene::Unstale(CollisionGroup& body, LazySubtree& lazy) {
+  if (!lazy.stale) return;
+  LazySubtree* last = body.stale.back();
+  body.stale[lazy.staleIndex] = last;
+  last->staleIndex = lazy.staleIndex;
+  body.stale.pop_back();
+  lazy.stale = false;
+}
+
+void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
+  auto it = body.lazy.find(&go);
+  if (it == body.lazy.end()) return;
+  LazySubtree& lazy = it->second;
+  Unstale(body, lazy);
+  if (lazy.leaf) body.subtrees.remove(lazy.leaf);
+  // Its colliders go back into the body's tree.
+  for (SubtreeMember& m : lazy.members) {
+    m.proxy->lazy = nullptr;
+    body.unplaced.push_back(m.proxy);
+  }
+  if (!lazy.members.empty()) QueueSync(body);
+  Uncache(lazy);
+  body.lazy.erase(it);
+}
+
+void CollisionScene::ForgetAll(CollisionGroup& body) {
+  for (auto& [go, lazy] : body.lazy) {
+    for (SubtreeMember& m : lazy.members) {
+      m.proxy->lazy = nullptr;
+      body.unplaced.push_back(m.proxy);
+    }
+    Uncache(lazy);
+  }
+  body.subtrees.clear();
+  body.stale.clear();
+  body.unplacedSubtrees.clear();
+  body.lazy.clear();
+  QueueSync(body);
+}
+
+void CollisionScene::LeaveSubtree(ColliderProxy& p) {
+  if (!p.lazy) return;
+  auto& list = p.lazy->members;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.proxy == &p; }),
+             list.end());
+  p.lazy = nullptr;
+}
+
+// Forgets every subtree without putting its colliders back (they are leaving).
+void CollisionScene::DropSubtrees(CollisionGroup& body) {
+  for (auto& [go, lazy] : body.lazy) {
+    for (SubtreeMember& m : lazy.members) m.proxy->lazy = nullptr;
+    Uncache(lazy);
+  }
+  body.subtrees.clear();
+  body.stale.clear();
+  body.unplacedSubtrees.clear();
+  body.lazy.clear();
+}
+
+void CollisionScene::SettleAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
+  if (body.lazy.empty()) return;
+  Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
+  for (; t && &t->GetGameObject() != body.root; t = t->Parent()) {
+    GameObject& up = t->GetGameObject();
+    LazySubtree* lazy = FindLazy(body, up);
+    if (!lazy) continue;
+    if (lazy->stale) Refresh(body, *lazy);
+    Forget(body, up);
+  }
+}
+
+// Re-reads a subtree's colliders (their places only: membership is settled
+// when moves are taken in) and starts carrying it afresh.
+void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
+  GameObject* root = lazy.go;
+  if (lazy.object.Get() != root || !root->ActiveInHierarchy()) {
+    Forget(body, *root);
+    return;
+  }
+  const btTransform pose = BodyPose(*body.root);
+  btDbvtVolume bound = kNoVolume;
+  for (size_t i = 0; i < lazy.members.size(); ++i) {
+    ColliderProxy& p = *lazy.members[i].proxy;
+    UpdateMember(body, p, pose);
+    lazy.members[i].bound = p.volume;
+    lazy.members[i].exact = p.exact;
+    if (i)
+      Merge(bound, p.volume, bound);
+    else
+      bound = p.volume;
+  }
+  Unstale(body, lazy);
+  if (!Invert(InBody(pose, root->GetTransform().LocalToWorld()), lazy.back)) {
+    Forget(body, *root);
+    return;
+  }
+  lazy.parent = root->GetTransform().Parent();
+  lazy.bound = bound;
+  lazy.any = !lazy.members.empty();
+  lazy.carryable = LinedUp(root->GetTransform().LocalToWorld(), pose, lazy.members);
+  if (lazy.leaf && !lazy.leaf->volume.Contain(bound)) {
+    btDbvtVolume fat = Fattened(bound);
+    body.subtrees.update(lazy.leaf, fat);
+  }
+}
+
+void CollisionScene::RefreshStale(CollisionGroup& body) {
+  std::vector<GameObject*> roots;
+  for (LazySubtree* lazy : body.stale) roots.push_back(lazy->go);
+  for (GameObject* go : roots) {
+    auto it = body.lazy.find(go);
+    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+  }
+}
+
+// Sync time: new subtrees get their leaves, and stale ones carry theirs
+// along with their roots.
+void CollisionScene::CarryStale(CollisionGroup& body) {
+  if (body.stale.empty() && body.unplacedSubtrees.empty()) return;
+  std::vector<GameObject*>& unsure = s->staleRoots;
+  unsure.clear();
+  for (LazySubtree* lazy : body.stale) {
+    GameObject* go = lazy->go;
+    // A root that died, went inactive or changed parent is re-read instead.
+    if (!RootHolds(*lazy)) {
+      unsure.push_back(go);
+      continue;
+    }
+    const Mat4 world = UncachedWorld(go->GetTransform());
+    if (!Carryable(*lazy, world)) {
+      unsure.push_back(go);
+      continue;
+    }
+    lazy->moved = Then(InBody(body.world, world), lazy->back);
+    if (!lazy->leaf) continue;  // placed below
+    const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
+    if (!lazy->leaf->volume.Contain(carried)) {
+      btDbvtVolume fat = Fattened(carried);
+      body.subtrees.update(lazy->leaf, fat);
+    }
+  }
+  // Refresh can forget other subtrees, so each is looked up again.
+  for (GameObject* go : unsure) {
+    auto it = body.lazy.find(go);
+    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+  }
+  // New subtrees (cones along a stack) arrive in order; shuffled they keep
+  // the tree balanced.
+  Shuffle(body.unplacedSubtrees, s->shuffleState);
+  for (GameObject* go : body.unplacedSubtrees) {
+    auto it = body.lazy.find(go);
+    if (it == body.lazy.end() || it->second.leaf) continue;
+    LazySubtree& lazy = it->second;
+    const btDbvtVolume carried = lazy.stale ? Map(lazy.moved, lazy.bound) : lazy.bound;
+    lazy.leaf = body.subtrees.insert(Fattened(carried), &lazy);
+    ++body.subtreeInserts;
+  }
+  body.unplacedSubtrees.clear();
+  KeepBalanced(body.subtrees, body.subtreeInserts);
+}
+
+// Subtrees of `body` whose leaves meet `volume` (body space), by root.
+void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume) {
+  std::vector<LazySubtree*>& hits = s->subtreeHits;
+  hits.clear();
+  if (!body.subtrees.m_root) return;
+  struct Collect final : btDbvt::ICollide {
+    explicit Collect(std::vector<LazySubtree*>& out) : out(out) {}
+    void Process(const btDbvtNode* leaf) override {
+      out.push_back(static_cast<LazySubtree*>(leaf->data));
+    }
+    std::vector<LazySubtree*>& out;
+  };
+  Collect collect(hits);
+  body.subtrees.collideTVNoStackAlloc(body.subtrees.m_root, volume, s->nodeStack, collect);
+}
+
+}  // namespace engine

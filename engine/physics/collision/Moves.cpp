@@ -1,0 +1,162 @@
+// CollisionScene: transform moves, queued as they happen and turned into
+// pose updates at the next Sync.
+
+#include "engine/physics/collision/CollisionParts.h"
+
+namespace engine {
+
+void CollisionScene::QueueMove(GameObject& go, bool direct) {
+  s->pendingMoves.emplace_back(&go, direct);
+}
+
+void CollisionScene::ProcessMoves() {
+  if (s->pendingMoves.empty()) return;
+  s->directs.clear();
+  for (auto& [ref, direct] : s->pendingMoves) {
+    GameObject* go = ref.Get();
+    // Inactive objects hold nothing registered; activation re-reads their poses.
+    if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
+    if (direct) {
+      if (s->movedDirect.TryEmplace(reinterpret_cast<uintptr_t>(go)).second) s->directs.push_back(go);
+    } else if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
+      QueueSync(*info->body);
+    }
+  }
+  s->pendingMoves.clear();
+  // A move whose ancestor (below its body) moved too is covered by it: it is
+  // read into that ancestor's subtree once the ancestor has been taken in.
+  std::vector<State::Move>& moves = s->moves;
+  moves.clear();
+  for (GameObject* go : s->directs) {
+    if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
+      // A body root: its colliders keep their places in body space.
+      QueueSync(*info->body);
+      continue;
+    }
+    State::Move m{go, nullptr, false};
+    for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
+      GameObject& up = t->GetGameObject();
+      ObjectInfo* upInfo = s->objects.Find(&up);
+      if (upInfo && upInfo->body) {
+        m.owner = upInfo->body;
+        break;
+      }
+      if (!m.covered && s->movedDirect.Find(reinterpret_cast<uintptr_t>(&up))) m.covered = true;
+    }
+    moves.push_back(m);
+  }
+  for (GameObject* go : s->directs) s->movedDirect.Erase(reinterpret_cast<uintptr_t>(go));
+  // Moves inside a part that moved too come after it, so that they are read
+  // into it as it now stands.
+  for (const State::Move& m : moves)
+    if (!m.covered) ProcessDirect(*m.go, m.owner);
+  for (const State::Move& m : moves)
+    if (m.covered) ProcessDirect(*m.go, m.owner);
+}
+
+void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {
+  if (!owner) {
+    Walk(go, nullptr);
+    return;
+  }
+  // A move inside a subtree is read into it; otherwise the subtrees above no
+  // longer hold this one where their bounds say.
+  if (LazySubtree* holder = LazyAbove(*owner, go, false); holder && RejoinBelow(*owner, *holder, go))
+    return;
+  SettleAbove(*owner, go, false);
+  LazySubtree* lazy = FindLazy(*owner, go);
+  if (lazy && lazy->parent == go.GetTransform().Parent()) {
+    if (!lazy->stale) {
+      lazy->stale = true;
+      lazy->staleIndex = owner->stale.size();
+      owner->stale.push_back(lazy);
+    }
+    QueueSync(*owner);
+    return;
+  }
+  Walk(go, owner);
+}
+
+// Re-reads every collider in `root`'s subtree that belongs to `owner` (or to no
+// body when null): joins it to the right group and places it. Other bodies'
+// subtrees are their own frames and are only queued for a sync. Inside a
+// body, the subtree is remembered (see LazySubtree) so that its next moves
+// are cheap.
+void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
+  std::vector<GameObject*>& stack = s->walk;
+  stack.clear();
+  stack.push_back(&root);
+  const btTransform body = owner ? BodyPose(*owner->root) : btTransform::getIdentity();
+  btDbvtVolume bound = kNoVolume;
+  bool any = false;
+  std::vector<SubtreeMember> members;
+  while (!stack.empty()) {
+    GameObject* go = stack.back();
+    stack.pop_back();
+    if (ObjectInfo* found = s->objects.Find(go)) {
+      ObjectInfo& info = *found;
+      if (info.body && info.body != owner) {
+        QueueSync(*info.body);
+        continue;
+      }
+      // Place may add and remove groups but never changes this object's list.
+      for (ColliderProxy* next = info.colliders; next;) {
+        ColliderProxy& p = *next;
+        next = p.nextOnObject;
+        if (owner && p.group == owner) {
+          // Read afresh here, it no longer belongs to a subtree read earlier
+          // (one it was moved out of keeps only bounds that still hold it).
+          LeaveSubtree(p);
+          UpdateMember(*owner, p, body);
+          if (!p.leaf) owner->unplaced.push_back(&p);
+        } else {
+          Place(p, owner);
+        }
+        if (owner && p.group == owner) {
+          if (any)
+            Merge(bound, p.volume, bound);
+          else
+            bound = p.volume;
+          any = true;
+          members.push_back({&p, p.volume, p.exact, p.layer, p.id});
+        }
+      }
+    }
+    // This walk reads the subtrees below afresh.
+    if (owner && go != &root) Forget(*owner, *go);
+    for (Transform* c : go->GetTransform().Children())
+      if (c->GetGameObject().ActiveInHierarchy()) stack.push_back(&c->GetGameObject());
+  }
+  if (!owner) return;
+  QueueSync(*owner);
+  if (&root == owner->root || members.empty()) return;
+  Forget(*owner, root);
+  Affine back;
+  if (!Invert(InBody(body, root.GetTransform().LocalToWorld()), back)) return;
+  LazySubtree& lazy = owner->lazy[&root];
+  lazy.body = owner;
+  if (ObjectInfo* info = s->objects.Find(&root)) info->lazy = &lazy;
+  lazy.go = &root;
+  lazy.object = &root;
+  lazy.parent = root.GetTransform().Parent();
+  lazy.back = back;
+  lazy.bound = bound;
+  lazy.any = any;
+  // In layer order, so that a test skips the layers it does not pair with at once.
+  std::stable_sort(members.begin(), members.end(),
+                   [](const SubtreeMember& x, const SubtreeMember& y) { return x.layer < y.layer; });
+  lazy.layers = 0;
+  for (const SubtreeMember& m : members) lazy.layers |= LayerMatrix::Bit(m.layer);
+  lazy.members = std::move(members);
+  lazy.carryable = LinedUp(root.GetTransform().LocalToWorld(), body, lazy.members);
+  // Its colliders leave the body's tree; the subtree's leaf stands for them.
+  for (SubtreeMember& m : lazy.members) {
+    ColliderProxy* p = m.proxy;
+    if (p->leaf) owner->tree.remove(p->leaf);
+    p->leaf = nullptr;
+    p->lazy = &lazy;
+  }
+  owner->unplacedSubtrees.push_back(&root);
+}
+
+}  // namespace engine

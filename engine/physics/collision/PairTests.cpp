@@ -1,0 +1,163 @@
+// CollisionScene: Detect. Group pairs whose bounds meet come from Bullet's
+// broadphase (layer-filtered there); each is then tested collider by
+// collider, through the body's tree and its carried subtrees.
+
+#include "engine/physics/collision/CollisionParts.h"
+
+namespace engine {
+
+void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entered) {
+  ++s->step;
+  s->lastCandidates = 0;
+  s->world.computeOverlappingPairs();
+  // Colliders that stay put move into the broadphase's static tree a couple of
+  // steps after they were added, one by one; rebuild it after a batch (a level).
+  btDbvt& statics = s->broadphase.m_sets[1];
+  if (statics.m_leaves < s->staticLeaves) s->staticLeaves = statics.m_leaves;
+  if (statics.m_leaves > s->staticLeaves + std::max(16, s->staticLeaves / 4)) {
+    statics.optimizeTopDown(kBottomUpLeaves);
+    s->staticLeaves = statics.m_leaves;
+  }
+  if (s->pairQueue.empty()) return;
+  std::vector<State::Began>& began = s->began;
+  began.clear();
+  btBroadphasePairArray& pairs = s->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphaseProxy* pa = pairs[i].m_pProxy0;
+    btBroadphaseProxy* pb = pairs[i].m_pProxy1;
+    auto* a = static_cast<CollisionGroup*>(
+        static_cast<btCollisionObject*>(pa->m_clientObject)->getUserPointer());
+    auto* b = static_cast<CollisionGroup*>(
+        static_cast<btCollisionObject*>(pb->m_clientObject)->getUserPointer());
+    if (!a->pairsDirty && !b->pairsDirty) continue;
+    if (!a->body && !b->body) continue;
+    // The broadphase drops separated pairs lazily.
+    if (!TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) continue;
+    TestGroups(*a, *b);
+  }
+  for (uint32_t id : s->pairQueue) {
+    CollisionGroup* g = FindGroup(id);
+    if (!g) continue;
+    g->pairsDirty = false;
+    ExpireTouches(*g);
+  }
+  s->pairQueue.clear();
+  std::sort(began.begin(), began.end(),
+            [](const State::Began& x, const State::Began& y) { return x.key < y.key; });
+  for (const State::Began& b : began) entered.emplace_back(b.first->collider, b.second->collider);
+}
+
+// A body's subtrees against a lone collider `b` whose bounds in body space
+// are `q`: each subtree's colliders are answered by their bounds carried
+// along with the subtree's root, and re-read only where those straddle the
+// collider's edge.
+void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
+                                  bool exact) {
+  SubtreesNear(a, q);
+  ColliderProxy& other = *b.lone;
+  const uint32_t mask = s->layers.Mask(other.layer);
+  // Refresh forgets only the subtree it re-reads, so the others stay valid.
+  for (LazySubtree* hit : s->subtreeHits) {
+    LazySubtree& lazy = *hit;
+    if (!(lazy.layers & mask)) continue;
+    GameObject* go = lazy.go;
+    // Sync carried (or re-read) every stale subtree, and nothing moved since.
+    if (!RootHolds(lazy)) {
+      Refresh(a, lazy);  // may forget it: then its colliders wait in the body's tree
+      if (!a.lazy.count(go)) continue;
+    }
+    const Affine moved = lazy.stale ? lazy.moved : Affine{};
+    // A move that keeps axes on axes carries an exact bound exactly.
+    const bool keepsExact = !lazy.stale || KeepsAxes(moved.m);
+    const std::vector<SubtreeMember>& members = lazy.members;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (!(mask & LayerMatrix::Bit(members[i].layer))) {
+        // Members are in layer order: the rest of this layer is skipped at once.
+        const uint8_t layer = members[i].layer;
+        i = std::upper_bound(members.begin() + i, members.end(), layer,
+                             [](uint8_t l, const SubtreeMember& e) { return l < e.layer; }) -
+            members.begin() - 1;
+        continue;
+      }
+      // The touch records of members a little ahead are fetched while these are tested.
+      if (i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
+      const SubtreeMember& m = members[i];
+      ColliderProxy* p = m.proxy;
+      s->lastCandidates++;
+      int known = ByBounds(m.exact && keepsExact, lazy.stale ? Map(moved, m.bound) : m.bound, exact, q);
+      if (known < 0) {
+        if (lazy.stale) UpdateMember(a, *p, a.world);
+        known = ByBounds(p->exact, p->volume, exact, q);
+        if (known < 0)
+          known = s->Touching(m.id, a.object, s->ShapeOf(*p, 0), a.world * p->local, other.id,
+                              b.object, other.shape.get(), b.world);
+      }
+      if (known == 1) Confirm(*p, m.id, other, a, b);
+    }
+  }
+}
+
+void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
+  if (!a.body) {
+    TestGroups(b, a);
+    return;
+  }
+  if (!b.body) {
+    // A body against a lone collider: the collider, in body space, against the body's tree.
+    ColliderProxy& q = *b.lone;
+    const btTransform local = a.world.inverseTimes(b.world);
+    const bool exact = ExactBounds(q.shape.get(), local.getBasis());
+    if (!a.lazy.empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact);
+    s->Candidates(a, q.shape.get(), local, s->layers.Mask(q.layer));
+    for (ColliderProxy* p : s->candidates) {
+      const int known = ByBounds(p->exact, p->volume, exact, s->query);
+      if (known == 1 || (known < 0 && s->Touching(p->id, a.object, s->ShapeOf(*p, 0),
+                                                  a.world * p->local, q.id, b.object,
+                                                  q.shape.get(), b.world)))
+        Confirm(*p, q, a, b);
+    }
+    return;
+  }
+  // Two bodies (rare): everything re-read, then each collider of the smaller
+  // against the larger one's tree.
+  for (CollisionGroup* g : {&a, &b}) {
+    if (g->lazy.empty()) continue;
+    RefreshStale(*g);
+    ForgetAll(*g);
+    PlaceUnplaced(*g);
+  }
+  CollisionGroup& small = a.members.size() <= b.members.size() ? a : b;
+  CollisionGroup& large = &small == &a ? b : a;
+  for (ColliderProxy* q : small.members) {
+    const uint32_t mask = s->layers.Mask(q->layer);
+    if (!(mask & large.layers)) continue;
+    const btTransform wq = small.world * q->local;
+    const btTransform local = large.world.inverseTimes(wq);
+    const btCollisionShape* qs = s->ShapeOf(*q, 1);
+    const bool exact = ExactBounds(qs, local.getBasis());
+    s->Candidates(large, qs, local, mask);
+    for (ColliderProxy* p : s->candidates) {
+      const int known = ByBounds(p->exact, p->volume, exact, s->query);
+      if (known == 1 ||
+          (known < 0 && s->Touching(p->id, large.object, s->ShapeOf(*p, 0),
+                                    large.world * p->local, q->id, small.object, qs, wq)))
+        Confirm(*p, *q, large, small);
+    }
+  }
+}
+
+// Members of `body` of the layers in `layerMask` whose leaves meet `shape`
+// placed at `local` in body space.
+void CollisionScene::State::Candidates(CollisionGroup& body, const btCollisionShape* shape,
+                                       const btTransform& local, uint32_t layerMask) {
+  candidates.clear();
+  if (!body.tree.m_root) return;
+  btVector3 lo, hi;
+  shape->getAabb(local, lo, hi);
+  query = btDbvtVolume::FromMM(lo, hi);
+  LeafCollector collect(candidates, layerMask);
+  body.tree.collideTVNoStackAlloc(body.tree.m_root, query, nodeStack, collect);
+  lastCandidates += candidates.size();
+}
+
+}  // namespace engine

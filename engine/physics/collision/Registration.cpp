@@ -1,0 +1,153 @@
+// CollisionScene: colliders and bodies joining and leaving, and which body a
+// collider belongs to.
+
+#include "engine/physics/collision/CollisionParts.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+CollisionGroup* CollisionScene::OwnerAbove(GameObject& go, bool includeSelf) {
+  Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
+  for (; t; t = t->Parent()) {
+    ObjectInfo* info = s->objects.Find(&t->GetGameObject());
+    if (info && info->body) return info->body;
+  }
+  return nullptr;
+}
+
+void CollisionScene::AddCollider(Collider& c) {
+  if (c.proxy) return;
+  auto owned = std::make_unique<ColliderProxy>();
+  ColliderProxy& p = *owned;
+  p.id = s->nextProxyId++;
+  p.collider = &c;
+  if (!LayerMatrix::Valid(c.layer))
+    Log::Warning(c.GetGameObject().Path(), ": collider layer ", c.layer, " is not 0 to 31; using 0");
+  p.layer = static_cast<uint8_t>(LayerMatrix::Valid(c.layer) ? c.layer : 0);
+  p.object = &c.GetGameObject();
+  *s->proxies.TryEmplace(p.id).first = std::move(owned);
+  c.scene = this;
+  c.proxy = &p;
+  ColliderProxy** last = &s->objects[p.object].colliders;
+  while (*last) last = &(*last)->nextOnObject;
+  *last = &p;
+  Place(p, OwnerAbove(*p.object, true));
+}
+
+void CollisionScene::RemoveCollider(Collider& c) {
+  if (c.proxy) Unregister(*c.proxy);
+}
+
+void CollisionScene::Unregister(ColliderProxy& p) {
+  Collider& c = *p.collider;
+  Detach(p);
+  if (ObjectInfo* info = s->objects.Find(p.object)) {
+    for (ColliderProxy** link = &info->colliders; *link; link = &(*link)->nextOnObject)
+      if (*link == &p) {
+        *link = p.nextOnObject;
+        break;
+      }
+    p.nextOnObject = nullptr;
+    Prune(*p.object);
+  }
+  c.scene = nullptr;
+  c.proxy = nullptr;
+  s->proxies.Erase(p.id);
+}
+
+void CollisionScene::RefreshCollider(Collider& c) {
+  ColliderProxy* p = c.proxy;
+  if (!p || !p->group) return;
+  p->shapeStale = true;
+  if (p->group->body) {
+    SettleAbove(*p->group, *p->object, true);
+    QueueMember(*p);
+  } else {
+    QueueSync(*p->group);
+  }
+}
+
+void CollisionScene::Prune(GameObject& go) {
+  ObjectInfo* info = s->objects.Find(&go);
+  if (info && !info->body && !info->colliders) s->objects.Erase(*info);
+}
+
+void CollisionScene::Place(ColliderProxy& p, CollisionGroup* owner) {
+  if (owner) {
+    if (p.group == owner) {
+      QueueMember(p);
+      return;
+    }
+    if (p.group) Detach(p);
+    AddMember(*owner, p);
+  } else {
+    if (p.group && !p.group->body) {
+      QueueSync(*p.group);
+      return;
+    }
+    if (p.group) Detach(p);
+    MakeLone(p);
+  }
+}
+
+void CollisionScene::Detach(ColliderProxy& p) {
+  CollisionGroup* g = p.group;
+  if (!g) return;
+  if (g->body) {
+    RemoveMember(*g, p);
+  } else {
+    p.group = nullptr;
+    DeleteGroup(*g);
+  }
+}
+
+void CollisionScene::AddBody(Rigidbody& body) {
+  GameObject& go = body.GetGameObject();
+  ObjectInfo& info = s->objects[&go];
+  if (info.body) {
+    Log::Warning(go.Path(), ": a second Rigidbody on one object is ignored");
+    return;
+  }
+  CollisionGroup& g = NewGroup(&body, go);
+  info.body = &g;
+  // Moves of the body's ancestors must reach it.
+  go.GetTransform().watched = true;
+  g.world = BodyPose(go);
+  g.scale = ScaleOf(go.GetTransform().LocalToWorld());
+  CollisionGroup* outer = OwnerAbove(go, false);
+  Walk(go, &g);
+  // The subtree was the outer body's; its colliders have all moved here.
+  if (outer) Forget(*outer, go);
+  QueueSync(g);
+}
+
+void CollisionScene::RemoveBody(Rigidbody& body) {
+  GameObject& go = body.GetGameObject();
+  ObjectInfo* info = s->objects.Find(&go);
+  if (!info || !info->body || info->body->body != &body) return;
+  CollisionGroup& g = *info->body;
+  info->body = nullptr;
+  go.GetTransform().watched = false;
+  DropSubtrees(g);  // every collider is placed afresh
+  std::vector<ColliderProxy*> members = g.members;
+  for (ColliderProxy* p : members) RemoveMember(g, *p);
+  DeleteGroup(g);
+  Prune(go);
+  for (ColliderProxy* p : members) {
+    // Colliders that are being switched off with the body (its object was
+    // deactivated or destroyed) leave now rather than stand alone for a moment.
+    if (!p->collider->IsActiveAndEnabled()) {
+      Unregister(*p);
+    } else {
+      Place(*p, OwnerAbove(*p->object, true));
+    }
+  }
+}
+
+Rigidbody* CollisionScene::BodyOf(const Collider& c) const {
+  return c.proxy && c.proxy->group ? c.proxy->group->body : nullptr;
+}
+
+}  // namespace engine
