@@ -1,5 +1,6 @@
-// Start-up cost of the synthesised sound set: every clip of the game is made
-// when the game starts, so this is time before the first frame.
+// Cost of the synthesised sound set: the window app's audio device makes
+// every clip when it opens, so this is time before its first frame (headless
+// runs make none).
 
 #include <benchmark/benchmark.h>
 

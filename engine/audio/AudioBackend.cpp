@@ -22,13 +22,17 @@ AudioBackend::AudioBackend(const ClipLibrary& clips) : clips_(clips) {}
 
 AudioBackend::~AudioBackend() = default;
 
+const Clip* AudioBackend::Lookup(std::string_view clip) const {
+  return PlaysSamples() ? clips_.Find(clip) : clips_.FindUnmade(clip);
+}
+
 void AudioBackend::SetGlobalVolume(float volume) {
   globalVolume_ = Limit01(volume);
   OnGlobalVolume(globalVolume_);
 }
 
 bool AudioBackend::PlayOneShot(std::string_view clip, float volume, SourceId source) {
-  const Clip* found = clips_.Find(clip);
+  const Clip* found = Lookup(clip);
   if (!found) {
     ReportError("audio: no clip named '" + std::string(clip) + "'");
     return false;
@@ -59,7 +63,7 @@ bool AudioBackend::SourceMuted(SourceId source) const {
 }
 
 bool AudioBackend::PlayLoop(SourceId source, std::string_view clip) {
-  const Clip* found = clips_.Find(clip);
+  const Clip* found = Lookup(clip);
   if (!found) {
     ReportError("audio: no clip named '" + std::string(clip) + "'");
     return false;

@@ -93,6 +93,11 @@ class AudioBackend {
   const SourceState* FindSource(SourceId source) const;
   const std::map<SourceId, SourceState>& Sources() const { return sources_; }
   void ReportError(const std::string& message) const;
+  /// Whether the device plays samples; a recorder needs only names, so clips
+  /// it is asked for are not synthesised.
+  virtual bool PlaysSamples() const { return true; }
+  /// A clip by name for this backend: made if it plays samples.
+  const Clip* Lookup(std::string_view clip) const;
 
   // Device work, called after the state above has changed. Each is called for
   // every request, even one that changes nothing, so a recorder sees it all.

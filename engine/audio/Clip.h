@@ -1,6 +1,6 @@
 #pragma once
-// A sound held in memory as 16-bit PCM. Clips are made once at start-up by the
-// synthesiser and never change afterwards, so backends may keep pointers to them.
+// A sound held in memory as 16-bit PCM. Clips are made once by the synthesiser
+// (on first use) and never change afterwards, so backends may keep pointers to them.
 
 #include <cstddef>
 #include <cstdint>

@@ -522,25 +522,62 @@ Clip Audience() {
 }  // namespace
 
 ClipLibrary ClipLibrary::Standard() {
+  struct Named {
+    const char* name;
+    Clip (*make)();
+  };
+  // The names are those each maker gives its clip.
+  const Named all[] = {{"stack", Stack},
+                       {"icecream_drop", IcecreamDrop},
+                       {"toppings_drop", ToppingsDrop},
+                       {"sprinkles_drop", SprinklesDrop},
+                       {"obstacle_hit", ObstacleHit},
+                       {"lid_cap", LidCap},
+                       {"button_click", ButtonClick},
+                       {"popup", Popup},
+                       {"level_clear", LevelClear},
+                       {"money_claim", MoneyClaim},
+                       {"firework_single", FireworkSingle},
+                       {"firework_multiple", FireworkMultiple},
+                       {"high_score", HighScore},
+                       {"achievement", Achievement},
+                       {"menu_music", MenuMusic},
+                       {"audience", Audience}};
   ClipLibrary library;
-  for (Clip (*make)() : {Stack, IcecreamDrop, ToppingsDrop, SprinklesDrop, ObstacleHit, LidCap,
-                         ButtonClick, Popup, LevelClear, MoneyClaim, FireworkSingle,
-                         FireworkMultiple, HighScore, Achievement, MenuMusic, Audience}) {
-    library.Add(make());
-  }
+  for (const Named& n : all) library.AddMade(n.name, n.make);
   return library;
 }
 
 bool ClipLibrary::Add(Clip clip) {
   if (clip.name.empty() || clips_.contains(clip.name)) return false;
   std::string name = clip.name;
-  clips_.emplace(std::move(name), std::move(clip));
+  clips_.emplace(std::move(name), Entry{std::move(clip), nullptr});
+  return true;
+}
+
+bool ClipLibrary::AddMade(std::string name, std::function<Clip()> make) {
+  if (name.empty() || !make || clips_.contains(name)) return false;
+  Clip named{.name = name};
+  clips_.emplace(std::move(name), Entry{std::move(named), std::move(make)});
   return true;
 }
 
 const Clip* ClipLibrary::Find(std::string_view name) const {
   auto it = clips_.find(name);
-  return it != clips_.end() ? &it->second : nullptr;
+  if (it == clips_.end()) return nullptr;
+  Entry& e = it->second;
+  if (e.make) {
+    // Made in place, so a pointer handed out unmade sees the samples too.
+    e.clip = e.make();
+    e.clip.name = it->first;
+    e.make = nullptr;
+  }
+  return &e.clip;
+}
+
+const Clip* ClipLibrary::FindUnmade(std::string_view name) const {
+  auto it = clips_.find(name);
+  return it == clips_.end() ? nullptr : &it->second.clip;
 }
 
 std::vector<std::string> ClipLibrary::Names() const {

@@ -1,13 +1,15 @@
 #pragma once
-// All clips of the game by name. Standard() synthesises the game's set at
-// start-up:
+// All clips of the game by name. Standard() names the game's set; each clip
+// is synthesised the first time a backend that plays samples asks for it, so
+// a headless run (the driver, the tests) makes none:
 //   effects  stack, icecream_drop, toppings_drop, sprinkles_drop, obstacle_hit,
 //            lid_cap, button_click, popup, level_clear, money_claim,
 //            firework_single, firework_multiple, high_score, achievement
 //   loops    menu_music, audience
-// Clips are never moved once added, so pointers from Find stay valid for the
-// library's lifetime.
+// Clips are never moved once made, so pointers from Find stay valid for the
+// library's lifetime. A library is used from the main thread only.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,15 +21,23 @@ namespace engine {
 
 class ClipLibrary {
  public:
-  /// The game's full set of synthesised clips; the same samples on every run.
+  /// The game's full set of synthesised clips; the same samples on every run,
+  /// each made on first use.
   static ClipLibrary Standard();
 
   /// Adds a clip under its name; false (and nothing changes) if the name is taken
   /// or empty.
   bool Add(Clip clip);
+  /// Adds a clip that `make` synthesises when it is first asked for; the clip
+  /// takes `name` whatever `make` calls it. False if the name is taken or empty.
+  bool AddMade(std::string name, std::function<Clip()> make);
 
-  /// The clip of that name, or null.
+  /// The clip of that name (made now if it was not yet), or null.
   const Clip* Find(std::string_view name) const;
+  /// The same without making it: a clip not made yet has its name and no
+  /// samples (they fill in if it is made later). For a backend that only
+  /// records what was asked.
+  const Clip* FindUnmade(std::string_view name) const;
 
   /// Names of all clips, sorted.
   std::vector<std::string> Names() const;
@@ -35,7 +45,12 @@ class ClipLibrary {
   std::size_t Size() const { return clips_.size(); }
 
  private:
-  std::map<std::string, Clip, std::less<>> clips_;
+  struct Entry {
+    Clip clip;                   // only its name until made
+    std::function<Clip()> make;  // empty once made
+  };
+  // Finding a clip may make it: the map's values change, its keys never do.
+  mutable std::map<std::string, Entry, std::less<>> clips_;
 };
 
 }  // namespace engine

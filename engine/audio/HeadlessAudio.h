@@ -22,6 +22,7 @@ class HeadlessAudio : public AudioBackend {
   std::vector<AudioEvent> TakeEvents();
 
  protected:
+  bool PlaysSamples() const override { return false; }
   void OnGlobalVolume(float volume) override;
   void OnOneShot(const Clip& clip, float volume, SourceId source) override;
   void OnSourceVolume(SourceId source, float volume) override;

@@ -55,7 +55,8 @@ struct RuntimeBackends {
 
 class Runtime {
  public:
-  /// The synthesised clips every audio backend plays; made once per process.
+  /// The synthesised clips every audio backend plays; one library per process,
+  /// each clip made the first time it is played (or loaded by a device).
   static const ClipLibrary& Clips();
   /// The points of a mesh's contact shape (a reduced hull of the drawn mesh).
   static const std::vector<Vec3>& ContactHull(const std::string& mesh);

@@ -196,5 +196,22 @@ TEST(AudioEventTest, WritesOneJsonObjectPerKind) {
   for (const Case& c : cases) EXPECT_EQ(c.event.ToJson(), c.json);
 }
 
+// The recorder needs names only: what it is asked to play is never synthesised.
+TEST(HeadlessAudioClipsTest, PlayingMakesNoClip) {
+  ClipLibrary clips;
+  int made = 0;
+  clips.AddMade("tune", [&] {
+    ++made;
+    return Beep("tune", true);
+  });
+  HeadlessAudio audio{clips};
+  EXPECT_TRUE(audio.PlayOneShot("tune"));
+  EXPECT_TRUE(audio.PlayLoop(1, "tune"));
+  ASSERT_NE(audio.LoopClip(1), nullptr);
+  EXPECT_EQ(audio.LoopClip(1)->name, "tune");
+  EXPECT_EQ(audio.Events().size(), 2u);
+  EXPECT_EQ(made, 0);
+}
+
 }  // namespace
 }  // namespace engine
