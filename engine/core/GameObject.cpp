@@ -12,8 +12,10 @@ GameObject::GameObject(Engine& engine, Scene& scene, std::string name)
 GameObject::~GameObject() {
   transform.Unlist();
   if (Transform* p = transform.Parent()) {
+    // Teardown deletes children last first, so the search starts at the back.
     auto& sib = p->children;
-    sib.erase(std::remove(sib.begin(), sib.end(), &transform), sib.end());
+    auto it = std::find(sib.rbegin(), sib.rend(), &transform);
+    if (it != sib.rend()) sib.erase(std::next(it).base());
   }
   for (Transform* c : transform.children) {
     c->parent = nullptr;

@@ -101,6 +101,7 @@ class GameObject final : public Object {
 
   bool activeSelf = true;
   bool activeInHierarchy = false;
+  bool inRoots = false;  // listed in its scene's roots (kept by Scene)
   std::string tag = "Untagged";  // beside the flags: a contact reads both
   Engine& engine;
   Transform transform;

@@ -20,7 +20,7 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent, bool co
   raw->constructing = constructing || (parent && parent->GetGameObject().constructing);
   raw->sceneIndex = static_cast<uint32_t>(objects.size());
   objects.push_back(std::move(go));
-  roots.push_back(raw);
+  RootChanged(*raw, true);
   engine.lifecycle.ObjectCreated(*raw);
   if (parent) raw->GetTransform().SetParent(parent, false);
   else engine.lifecycle.RefreshActive(*raw);
@@ -42,14 +42,23 @@ std::unique_ptr<GameObject> Scene::Release(GameObject& go) {
 void Scene::Adopt(std::unique_ptr<GameObject> go) {
   go->scene = this;
   go->sceneIndex = static_cast<uint32_t>(objects.size());
-  if (!go->GetTransform().Parent()) roots.push_back(go.get());
+  go->inRoots = false;  // of the scene it left
+  RootChanged(*go, !go->GetTransform().Parent());
   objects.push_back(std::move(go));
 }
 
 void Scene::RootChanged(GameObject& go, bool isRoot) {
-  auto it = std::find(roots.begin(), roots.end(), &go);
-  if (isRoot && it == roots.end()) roots.push_back(&go);
-  if (!isRoot && it != roots.end()) roots.erase(it);
+  // The flag saves a search for the many objects that are no root (a stack's
+  // decorations, deleted or built under a parent); a root that stops being
+  // one is most often a recent one, so the search starts at the back.
+  if (go.inRoots == isRoot) return;
+  go.inRoots = isRoot;
+  if (isRoot) {
+    roots.push_back(&go);
+    return;
+  }
+  auto it = std::find(roots.rbegin(), roots.rend(), &go);
+  if (it != roots.rend()) roots.erase(std::next(it).base());
 }
 
 }  // namespace engine

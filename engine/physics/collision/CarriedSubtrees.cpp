@@ -151,9 +151,11 @@ void CollisionScene::ForgetAll(CollisionGroup& body) {
 
 void CollisionScene::LeaveSubtree(ColliderProxy& p) {
   if (!p.lazy) return;
+  // Members keep their layer order; teardown removes the newest first, so the
+  // search starts at the back.
   auto& list = p.lazy->members;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& m) { return m.proxy == &p; }),
-             list.end());
+  auto it = std::find_if(list.rbegin(), list.rend(), [&](const SubtreeMember& m) { return m.proxy == &p; });
+  if (it != list.rend()) list.erase(std::next(it).base());
   p.lazy = nullptr;
 }
 

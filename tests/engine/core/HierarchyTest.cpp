@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -439,7 +440,8 @@ TEST_F(HierarchyTest, MoveReportsReachWatchedDescendantsOncePerCleanPose) {
 
 // World poses are refreshed lazily: only what was read since a change is
 // told of the next one. Under random moves, re-parents, destroys and reads,
-// every read must match the pose worked out from the local poses afresh.
+// every read must match the pose worked out from the local poses afresh, and
+// the scene's roots must stay the objects without a parent.
 TEST_F(HierarchyTest, LazyWorldPosesMatchAFreshProductUnderRandomChanges) {
   std::mt19937 rng(11);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
@@ -480,6 +482,13 @@ TEST_F(HierarchyTest, LazyWorldPosesMatchAFreshProductUnderRandomChanges) {
         break;
       default: break;
     }
+    // The scene's roots stay exactly the objects without a parent.
+    std::vector<GameObject*> parentless, roots(eng->scenes.Active().Roots());
+    for (GameObject* go : all)
+      if (!go->GetTransform().Parent()) parentless.push_back(go);
+    std::sort(parentless.begin(), parentless.end());
+    std::sort(roots.begin(), roots.end());
+    ASSERT_EQ(roots, parentless) << "round " << round;
     for (int r = 0; r < 3; ++r) {
       const Transform& read = all[pick(all.size())]->GetTransform();
       const Mat4 want = fresh(read);
