@@ -72,13 +72,17 @@ GameObject* Box(engine::Scene& scene, const std::string& name, const char* tag, 
 
 }  // namespace
 
+Workload::Workload(const DriverOptions& options) : options(options) {}
+Workload::~Workload() = default;
+
 bool Workload::Run(std::ostream& out) {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
   const int M = options.workloadM, K = options.workloadK, L = options.workloadL;
 
-  engine::HeadlessRuntime sim({options.ContentRoots(), {}, options.screenWidth, options.screenHeight, false});
-  engine::Engine& e = sim.GetEngine();
+  sim = std::make_unique<engine::HeadlessRuntime>(
+      engine::HeadlessConfig{options.ContentRoots(), {}, options.screenWidth, options.screenHeight, false});
+  engine::Engine& e = sim->GetEngine();
   engine::Scene& scene = e.scenes.Active();
 
   GameObject* steeringObject = scene.CreateGameObject("Steering");
@@ -120,8 +124,8 @@ bool Workload::Run(std::ostream& out) {
   rainbow->GetTransform().SetPosition({0, 0, static_cast<float>(L) + 40});
 
   // Start the run with a press in the lower half of the screen.
-  sim.Input().PointerDown(static_cast<float>(options.screenWidth) / 2, static_cast<float>(options.screenHeight) / 4);
-  sim.Input().PointerUp();
+  sim->Input().PointerDown(static_cast<float>(options.screenWidth) / 2, static_cast<float>(options.screenHeight) / 4);
+  sim->Input().PointerUp();
   const auto t1 = Clock::now();
 
   long frames = 0;

@@ -5,18 +5,26 @@
 // 1/60 s. Prints one JSON line with the timings and the result.
 
 #include <iosfwd>
+#include <memory>
 
 #include "app/sim/DriverOptions.h"
+
+namespace engine {
+class HeadlessRuntime;
+}
 
 namespace game {
 
 class Workload {
  public:
-  explicit Workload(const DriverOptions& options) : options(options) {}
+  explicit Workload(const DriverOptions& options);
+  ~Workload();
+  /// Runs it once; the scene stays until the Workload goes.
   bool Run(std::ostream& out);
 
  private:
   const DriverOptions& options;
+  std::unique_ptr<engine::HeadlessRuntime> sim;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // script, the stack-runner workload, or the autoplay bot on one level.
 // Exit status: 0 ran, 1 a script line or the run failed, 2 bad options.
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -38,7 +39,14 @@ int main(int argc, char** argv) {
   if (!options.testAdUnit.empty()) game::AdsManager::sampleAdUnitId = options.testAdUnit;
   if (!options.catalogueHost.empty()) game::CrossPromotionAds::catalogueHost = options.catalogueHost;
 
-  if (options.workload) return game::Workload(options).Run(std::cout) ? 0 : 1;
+  if (options.workload) {
+    // As the peer engine's run does, the process ends once the result is out,
+    // without tearing the scene down: the system takes the memory back at once.
+    game::Workload workload(options);
+    const bool done = workload.Run(std::cout);
+    std::cout.flush();
+    std::_Exit(done ? 0 : 1);
+  }
 
   engine::HeadlessConfig config{options.ContentRoots(), options.dataDir, options.screenWidth,
                                options.screenHeight};
