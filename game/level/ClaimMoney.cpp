@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Saturating.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/ui/Text.h"
 #include "game/run/StackController.h"
@@ -31,7 +32,7 @@ void ClaimMoney::OnTriggerEnter2D(engine::Collider2D& zone) {
   getAmount = stack ? stack->claimAmount : 0;
   int factor = ZoneFactor(zone.GetGameObject().name);
   if (factor == 0) return;
-  getAmount *= factor;
+  getAmount = engine::SaturatingMul(getAmount, factor);
   if (claimByText) claimByText->text = std::to_string(getAmount);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Saturating.h"
 #include "engine/core/TemplateSource.h"
 #include "engine/device/Device.h"
 #include "engine/physics/BoxCollider.h"
@@ -118,7 +119,7 @@ void LevelManager::UpdateLevel() {
 }
 
 void LevelManager::IncreaseLevelNo() {
-  ++level_no;
+  level_no = engine::SaturatingAdd(level_no, 1);
   saveLevelNo(level_no);
 }
 

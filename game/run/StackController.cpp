@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Saturating.h"
 #include "engine/device/Device.h"
 #include "engine/input/InputState.h"
 #include "engine/physics/Collider.h"
@@ -261,12 +262,12 @@ void StackController::OnCollisionEnter(engine::Collider& other) {
 }
 
 void StackController::AddMoney(int amount) {
-  totalAmount += amount;
+  totalAmount = engine::SaturatingAdd(totalAmount, amount);
   ShowStackMoney(totalAmount);
 }
 
 void StackController::DeductMoney(int amount) {
-  totalAmount -= amount;
+  totalAmount = engine::SaturatingSub(totalAmount, amount);
   ShowStackMoney(totalAmount);
 }
 
@@ -300,7 +301,7 @@ void StackController::RemoveCones(GameObject& cone, const std::string& collision
   if (i0 < last) {
     int sum = 0;
     for (int i = 0; i < i0; ++i)
-      if (GameObject* c = stackList[static_cast<size_t>(i)].Get()) sum += ConeValue(*c);
+      if (GameObject* c = stackList[static_cast<size_t>(i)].Get()) sum = engine::SaturatingAdd(sum, ConeValue(*c));
     totalAmount = sum;
     ShowStackMoney(totalAmount);
   }
@@ -345,7 +346,7 @@ void StackController::ResetHandPosition() {
 }
 
 void StackController::ClaimAmount() {
-  totalMoney += totalAmount;
+  totalMoney = engine::SaturatingAdd(totalMoney, totalAmount);
   engine::PrefStore& prefs = *GetEngine().prefs;
   prefs.SetInt(PrefKeys::kTotalMoney, totalMoney);
   prefs.Flush();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/audio/HeadlessAudio.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/components/TextMesh.h"
@@ -247,6 +249,40 @@ TEST(CycleRestart, AppClosedBetweenTheEndAndTheClaimPlaysTheNextLevel) {
     EXPECT_EQ(w.Prefs().GetInt("TotalMoney"), 0);
   }
   std::filesystem::remove_all(data);
+}
+
+}  // namespace
+
+namespace {
+
+// A balance or a run's money at the ends of the int range stays there: a
+// multiplied claim onto a balance near the top saves the top, never a wrapped
+// negative balance.
+TEST_F(CycleTest, MoneyHoldsAtTheEndsOfTheIntRange) {
+  Boot(LevelBuilder().Rainbow(50));
+  ClaimMoney* needle = world.Find("/Canvas/ClaimPanel/Bar/Needle")->GetComponent<ClaimMoney>();
+  ASSERT_NE(needle, nullptr);
+  auto zone = [&](const char* name) -> engine::Collider2D& {
+    return *world.Find(std::string("/Canvas/ClaimPanel/Bar/") + name)->GetComponent<engine::Collider2D>();
+  };
+  game::StackController& stack = world.Stack();
+
+  stack.totalAmount = INT_MAX - 1;
+  stack.AddMoney(5);
+  EXPECT_EQ(stack.totalAmount, INT_MAX);
+  stack.totalAmount = INT_MIN + 1;
+  stack.DeductMoney(5);
+  EXPECT_EQ(stack.totalAmount, INT_MIN);
+
+  stack.claimAmount = INT_MAX / 3;
+  needle->OnTriggerEnter2D(zone("col x5"));
+  EXPECT_EQ(needle->getAmount, INT_MAX);
+  needle->ClaimMoneyRewardVideo();
+  world.Prefs().SetInt("TotalMoney", INT_MAX - 10);
+  stack.CheckTotalAmount();
+  needle->ClaimMultiplyRewarded();
+  EXPECT_EQ(world.Prefs().GetInt("TotalMoney"), INT_MAX);
+  EXPECT_EQ(stack.totalMoney, INT_MAX);
 }
 
 }  // namespace
