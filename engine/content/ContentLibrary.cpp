@@ -1,6 +1,9 @@
 #include "engine/content/ContentLibrary.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -44,6 +47,21 @@ std::string ParseMessage(const json::exception& e) {
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// Content needs fewer than 20 levels of arrays and objects; far deeper files
+// would exhaust the stack of everything that walks them.
+constexpr int kMaxJsonDepth = 128;
+
+struct TooDeep {};
+
+// Parses a content file, refusing nesting past kMaxJsonDepth (the parser
+// itself refuses numbers no double holds). Throws json::exception or TooDeep.
+json ParseContent(const std::string& text) {
+  return json::parse(text, [](int depth, json::parse_event_t, json&) {
+    if (depth > kMaxJsonDepth) throw TooDeep{};
+    return true;
+  });
+}
+
 std::string WithoutJsonSuffix(std::string_view path) {
   if (path.ends_with(".json")) path.remove_suffix(5);
   return std::string(path);
@@ -79,9 +97,11 @@ const ContentFile* ContentLibrary::Load(std::string_view relative) const {
       file->error = "cannot be read";
     } else {
       try {
-        file->doc = json::parse(text);
+        file->doc = ParseContent(text);
       } catch (const json::exception& e) {
         file->error = ParseMessage(e);
+      } catch (const TooDeep&) {
+        file->error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       }
     }
   }
@@ -161,10 +181,12 @@ bool ContentLibrary::ReadMaterial(const ContentFile& file, std::string_view path
       ok = v[i].is_number();
       if (ok) f[i] = v[i].get<float>();
     }
-    if (ok)
-      c = {f[0], f[1], f[2], f[3]};
-    else
+    if (!ok)
       error(Quoted(key) + " must be [r, g, b] or [r, g, b, a]");
+    else if (!std::all_of(f, f + 4, [](float x) { return std::isfinite(x); }))
+      error(Quoted(key) + ": a number beyond the float range");
+    else
+      c = {f[0], f[1], f[2], f[3]};
   };
   for (auto& item : doc.items()) {
     const std::string& key = item.key();
@@ -182,6 +204,8 @@ bool ContentLibrary::ReadMaterial(const ContentFile& file, std::string_view path
         error("\"sky\" must be {\"top\": [..], \"horizon\": [..], \"bottom\": [..]}");
         continue;
       }
+      for (const char* part : {"top", "horizon", "bottom"})
+        if (!v.contains(part)) error("\"sky\" needs \"" + std::string(part) + "\"");
       for (auto& part : v.items()) {
         if (part.key() == "top")
           readColor(part.value(), out.skyTop, "sky.top");

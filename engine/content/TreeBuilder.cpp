@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -25,6 +26,16 @@ const std::set<std::string, std::less<>> kNodeKeys = {
 // A template node may also rename, re-tag, move and re-configure the template.
 const std::set<std::string, std::less<>> kTemplateNodeKeys = {
     "template", "name", "tag", "active", "position", "rotation", "scale", "components", "children"};
+
+// Objects nested deeper than this (counting through templates) are refused:
+// content needs fewer than ten, and each level costs the builder stack.
+constexpr int kMaxNodeDepth = 64;
+// Transforms beyond these are no place a level can use, and physics leaves
+// colliders past 1e6 units out.
+constexpr double kMaxPosition = 1e6;
+constexpr double kMaxScale = 1e4;
+constexpr double kMaxRotation = 1e6;  // degrees
+constexpr const char* kBeyondFloats = "a number beyond the float range";
 
 std::string Describe(const json& v) {
   switch (v.type()) {
@@ -72,6 +83,18 @@ bool ReadInt(const json& v, int& out) {
   return false;
 }
 
+// Whether every number in `v` (a number, or an array of numbers) is finite and
+// within `limit` (the float range unless less), so none turns into an infinity
+// on its way into a float.
+bool WithinRange(const json& v, double limit = FLT_MAX) {
+  auto one = [limit](const json& n) {
+    const double d = n.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= limit;
+  };
+  if (v.is_number()) return one(v);
+  return std::all_of(v.begin(), v.end(), one);
+}
+
 bool ReadFloats(const json& v, float* out, size_t minCount, size_t maxCount) {
   if (!v.is_array() || v.size() < minCount || v.size() > maxCount) return false;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -104,8 +127,10 @@ bool ArgText(const json& v, std::string& out) {
   } else if (v.is_number_integer()) {
     out = v.dump();
   } else if (v.is_number_float()) {
+    if (!WithinRange(v)) return false;
+    const float f = v.get<float>();
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v.get<float>());
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
     out.assign(buf, r.ptr);
   } else {
     return false;
@@ -232,6 +257,16 @@ GameObject* TreeBuilder::BuildNode(const json& node, FileScope& scope, Transform
           "a node must be an object, got " + Describe(node));
     return nullptr;
   }
+  if (depth >= kMaxNodeDepth) {
+    Error(scope, ChildPath(scope, parentPath, "?"),
+          "objects nested deeper than " + std::to_string(kMaxNodeDepth) + " levels");
+    return nullptr;
+  }
+  struct Deeper {
+    int& d;
+    explicit Deeper(int& d) : d(++d) {}
+    ~Deeper() { --d; }
+  } deeper(depth);
   if (node.contains("template"))
     return BuildTemplateNode(node, scope, parent, parentPath, fileRoot ? defaultName : "");
 
@@ -315,22 +350,28 @@ void TreeBuilder::ApplyNodeKeys(const json& node, GameObject& go, const FileScop
   Transform& tr = go.GetTransform();
   Vec3 v;
   if (auto it = node.find("position"); it != node.end()) {
-    if (ReadVec3(*it, v))
-      tr.SetLocalPosition(v);
-    else
+    if (!ReadVec3(*it, v))
       Error(scope, where, "\"position\" must be [x, y, z]");
+    else if (!WithinRange(*it, kMaxPosition))
+      Error(scope, where, "\"position\" must lie between -1e6 and 1e6");
+    else
+      tr.SetLocalPosition(v);
   }
   if (auto it = node.find("rotation"); it != node.end()) {
-    if (ReadVec3(*it, v))
-      tr.SetLocalEulerAngles(v);
-    else
+    if (!ReadVec3(*it, v))
       Error(scope, where, "\"rotation\" must be Euler degrees [x, y, z]");
+    else if (!WithinRange(*it, kMaxRotation))
+      Error(scope, where, "\"rotation\" must lie between -1e6 and 1e6");
+    else
+      tr.SetLocalEulerAngles(v);
   }
   if (auto it = node.find("scale"); it != node.end()) {
-    if (ReadVec3(*it, v))
-      tr.SetLocalScale(v);
-    else
+    if (!ReadVec3(*it, v))
       Error(scope, where, "\"scale\" must be [x, y, z]");
+    else if (!WithinRange(*it, kMaxScale))
+      Error(scope, where, "\"scale\" must lie between -1e4 and 1e4");
+    else
+      tr.SetLocalScale(v);
   }
 }
 
@@ -449,7 +490,7 @@ bool TreeBuilder::ReadBinding(const json& v, RefSpec& ref, MethodBinding& out,
       for (const json& a : val) {
         std::string text;
         if (!ArgText(a, text)) {
-          err = "method arguments must be numbers, strings or booleans";
+          err = "method arguments must be strings, booleans or numbers within the float range";
           return false;
         }
         out.args.push_back(std::move(text));
@@ -525,10 +566,12 @@ void TreeBuilder::SetField(const TypeInfo& type, const FieldInfo& field, const j
       value = i;
       break;
     }
-    case FieldKind::Float:
+    case FieldKind::Float: {
       if (!v.is_number()) return expected("a number");
+      if (!WithinRange(v)) return fail(kBeyondFloats);
       value = v.get<float>();
       break;
+    }
     case FieldKind::Bool:
       if (!v.is_boolean()) return expected("true or false");
       value = v.get<bool>();
@@ -536,21 +579,29 @@ void TreeBuilder::SetField(const TypeInfo& type, const FieldInfo& field, const j
     case FieldKind::String:
       if (!v.is_string()) return expected("a string");
       value = v.get<std::string>();
+      if (const std::string& name = std::get<std::string>(value);
+          !field.contentFolder.empty() && !name.empty() &&
+          !library.FindFile(field.contentFolder + "/" + name + ".json"))
+        return fail("no such file " + field.contentFolder + "/" + name + ".json");
       break;
     case FieldKind::Vec2: {
-      if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return expected("[x, y]");
-      value = Vec3{v[0].get<float>(), v[1].get<float>(), 0};
+      float f[2];
+      if (!ReadFloats(v, f, 2, 2)) return expected("[x, y]");
+      if (!WithinRange(v)) return fail(kBeyondFloats);
+      value = Vec3{f[0], f[1], 0};
       break;
     }
     case FieldKind::Vec3: {
       Vec3 out;
       if (!ReadVec3(v, out)) return expected("[x, y, z]");
+      if (!WithinRange(v)) return fail(kBeyondFloats);
       value = out;
       break;
     }
     case FieldKind::Color: {
       Color out;
       if (!ReadColor(v, out)) return expected("[r, g, b] or [r, g, b, a]");
+      if (!WithinRange(v)) return fail(kBeyondFloats);
       value = out;
       break;
     }

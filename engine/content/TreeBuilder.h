@@ -110,6 +110,7 @@ class TreeBuilder {
   std::vector<PendingField> pending;
   std::vector<std::string> errors;
   std::set<std::string> seenErrors;
+  int depth = 0;  // objects being built inside one another, through templates too
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/TypeRegistry.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/GameObject.h"
@@ -67,7 +68,8 @@ bool ParseArg(const std::string& text, int& out) {
 bool ParseArg(const std::string& text, float& out) {
   char* end = nullptr;
   out = std::strtof(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size();
+  // "inf", "nan" and values past the float range are no argument a method means.
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out);
 }
 bool ParseArg(const std::string& text, bool& out) {
   if (text == "true" || text == "1") return out = true, true;

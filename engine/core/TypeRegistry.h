@@ -68,6 +68,9 @@ struct FieldInfo {
   /// Optional: why a value is unacceptable (empty when it is fine), so a loader can
   /// report bad content before setting it.
   std::function<std::string(const FieldValue&)> check;
+  /// String fields that name a content file: the folder it must be in
+  /// ("materials" for "skybox_materials/pink_1"); an empty value names none.
+  std::string contentFolder;
 };
 
 struct MethodInfo {
@@ -248,7 +251,8 @@ class TypeBuilder {
   template <class R>
   TypeBuilder& Method(const char* name, R (T::*m)()) {
     if constexpr (std::is_void_v<R>) detail::ZeroArgMethods<T>::entries.emplace_back(m, name);
-    info.methods.push_back({name, 0, [m](Component& c, const std::vector<std::string>&) {
+    info.methods.push_back({name, 0, [m](Component& c, const std::vector<std::string>& args) {
+                              if (!args.empty()) return false;
                               (static_cast<T&>(c).*m)();
                               return true;
                             }});
@@ -277,6 +281,13 @@ class TypeBuilder {
     f.kind = kind;
     f.get = [get = std::move(get)](Component& c) { return get(static_cast<const T&>(c)); };
     info.readouts.push_back(std::move(f));
+    return *this;
+  }
+
+  /// Marks the field added last as naming a file under content/<folder> (see
+  /// FieldInfo::contentFolder), so a loader refuses one that does not exist.
+  TypeBuilder& NamesContent(const char* folder) {
+    if (!info.fields.empty()) info.fields.back().contentFolder = folder;
     return *this;
   }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/render/components/MeshRenderer.h"
 
 namespace engine {
 
@@ -329,11 +330,7 @@ MeshData Face(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, bool doubleSided) {
 }  // namespace
 
 const std::vector<std::string>& MeshLibrary::BuiltinNames() {
-  static const std::vector<std::string> names = {
-      "cube",      "sphere",  "cylinder", "cone", "cream",   "cherry", "strawberry",
-      "sprinkles", "straw",   "biscuit",  "lid",  "machine", "gate",   "obstacle",
-      "track",     "rainbow", "block",    "hand", "plane",   "quad"};
-  return names;
+  return MeshRenderer::MeshNames();
 }
 
 MeshData MeshLibrary::Build(std::string_view name) {

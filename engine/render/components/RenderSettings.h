@@ -22,7 +22,7 @@ class RenderSettings : public Component {
     if (Active.Get() == this) Active.Reset();
   }
 
-  static void Reflect(TypeBuilder<RenderSettings>& t) { t.FIELD(skybox).Instance(&Active); }
+  static void Reflect(TypeBuilder<RenderSettings>& t) { t.FIELD(skybox).NamesContent("materials").Instance(&Active); }
 };
 
 }  // namespace engine

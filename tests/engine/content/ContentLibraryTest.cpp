@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
+#include "engine/render/components/MeshRenderer.h"
+#include "engine/render/components/RenderSettings.h"
 #include "tests/engine/content/ContentFixture.h"
 
 namespace engine::test {
@@ -21,7 +23,19 @@ void ExpectNear(Vec3 actual, Vec3 expected) {
   EXPECT_NEAR(actual.z, expected.z, 1e-4f);
 }
 
-class ContentLibraryTest : public ContentFixture {};
+struct ErrorCase;
+
+class ContentLibraryTest : public ContentFixture {
+ protected:
+  void SetUp() override {
+    ContentFixture::SetUp();
+    RegisterType<MeshRenderer>();
+    RegisterType<RenderSettings>();
+  }
+  /// Builds scene 1 from each case's files alone: exactly the expected error
+  /// line, and the scene as it was.
+  void ExpectEachRefused(const std::vector<ErrorCase>& cases);
+};
 
 TEST_F(ContentLibraryTest, SceneBuildsWithFieldsSetAndReferencesResolved) {
   Write("templates/Cone.json", R"({"name": "Cone"})");
@@ -193,6 +207,33 @@ struct ErrorCase {
   bool prefixOnly = false;
 };
 
+void ContentLibraryTest::ExpectEachRefused(const std::vector<ErrorCase>& cases) {
+  Scene& scene = engine.scenes.Active();
+  GameObject* existing = scene.CreateGameObject("Existing");
+  const std::string base = Base().generic_string();
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Base());
+    fs::create_directories(Base());
+    for (auto& [path, text] : c.files) Write(path, text);
+    errors.clear();
+
+    EXPECT_FALSE(Library().BuildScene(1, scene));
+
+    std::string expected = c.expected;
+    if (size_t at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, base);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0]);
+    if (c.prefixOnly)
+      EXPECT_TRUE(errors[0].starts_with(expected)) << errors[0];
+    else
+      EXPECT_EQ(errors[0], expected);
+    EXPECT_THAT(scene.Roots(), ElementsAre(existing));
+    EXPECT_EQ(scene.Objects().size(), 1u);
+    EXPECT_TRUE(engine.scenes.FindGameObjectsWithTag("Tagged").empty());
+  }
+  EXPECT_THAT(Calls(), IsEmpty());
+}
+
 // The scene's first root builds fine, so a failure must also take away what was
 // built before it.
 std::string SceneWith(const std::string& node) {
@@ -286,30 +327,78 @@ TEST_F(ContentLibraryTest, EveryErrorNamesFileAndObjectAndLeavesTheSceneAsItWas)
        R"({dir}/scenes/1.json: /Holder: Probe.onClick: bad reference "/Existing": /Existing has no Mover for Mover.Stop)"},
   };
 
-  Scene& scene = engine.scenes.Active();
-  GameObject* existing = scene.CreateGameObject("Existing");
-  const std::string base = Base().generic_string();
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(Base());
-    fs::create_directories(Base());
-    for (auto& [path, text] : c.files) Write(path, text);
-    errors.clear();
+  ExpectEachRefused(cases);
+}
 
-    EXPECT_FALSE(Library().BuildScene(1, scene));
-
-    std::string expected = c.expected;
-    if (size_t at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, base);
-    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0]);
-    if (c.prefixOnly)
-      EXPECT_TRUE(errors[0].starts_with(expected)) << errors[0];
-    else
-      EXPECT_EQ(errors[0], expected);
-    EXPECT_THAT(scene.Roots(), ElementsAre(existing));
-    EXPECT_EQ(scene.Objects().size(), 1u);
-    EXPECT_TRUE(engine.scenes.FindGameObjectsWithTag("Tagged").empty());
+// Hostile content: each rule refuses its case with one line of the usual form
+// and builds nothing, and nothing walks deep content on the stack.
+TEST_F(ContentLibraryTest, HostileContentIsRefusedRuleByRule) {
+  auto nested = [](int levels) {
+    std::string node = R"({"name": "Deep")";
+    for (int i = 0; i < levels; ++i) node += R"(, "children": [{"name": "Deep")";
+    for (int i = 0; i < levels; ++i) node += "}]";
+    return node + "}";
+  };
+  auto holderWith = [](const std::string& field) {
+    return SceneWith(R"({"name": "Holder", "components": [{"type": "Probe", )" + field + "}]}");
+  };
+  // Seven templates of ten objects each nest seventy objects deep.
+  std::vector<std::pair<std::string, std::string>> chain;
+  for (int t = 0; t < 7; ++t) {
+    std::string inner =
+        t < 6 ? R"({"template": "T)" + std::to_string(t + 1) + R"("})" : R"({"name": "End"})";
+    std::string node = inner;
+    for (int i = 9; i >= 0; --i) node = R"({"name": "N)" + std::to_string(i) + R"(", "children": [)" + node + "]}";
+    chain.emplace_back("templates/T" + std::to_string(t) + ".json", node);
   }
-  EXPECT_THAT(Calls(), IsEmpty());
+  chain.emplace_back("scenes/1.json", SceneWith(R"({"template": "T0"})"));
+  const std::vector<ErrorCase> cases = {
+      {"JSON nested thousands deep",
+       {{"scenes/1.json", SceneWith(nested(5000))}},
+       R"({dir}/scenes/1.json: /: nested deeper than 128 levels)"},
+      {"JSON value of a field nested thousands deep",
+       {{"scenes/1.json", holderWith(R"("clips": )" + std::string(5000, '[') + std::string(5000, ']'))}},
+       R"({dir}/scenes/1.json: /: nested deeper than 128 levels)"},
+      {"objects nested deeper than the limit through templates",
+       chain,
+       R"({dir}/templates/T5.json: N0/N1/N2/N3/N4/N5/N6/N7/?: objects nested deeper than 64 levels)"},
+      {"number no double holds",
+       {{"scenes/1.json", holderWith(R"("ratio": 1e400)")}},
+       R"({dir}/scenes/1.json: /: malformed JSON: number overflow)",
+       true},
+      {"float field beyond the float range",
+       {{"scenes/1.json", holderWith(R"("ratio": -1e39)")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.ratio: a number beyond the float range)"},
+      {"vector field beyond the float range",
+       {{"scenes/1.json", holderWith(R"("offset": [0, 4e38, 0])")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.offset: a number beyond the float range)"},
+      {"colour beyond the float range",
+       {{"scenes/1.json", holderWith(R"("tint": [1, 1, 1, 1e39])")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.tint: a number beyond the float range)"},
+      {"bound argument beyond the float range",
+       {{"scenes/1.json", holderWith(R"("onClick": [{"ref": "/Built", "method": "Mover.Add", "args": [1e39]}])")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.onClick: method arguments must be strings, booleans or numbers within the float range)"},
+      {"position beyond float range",
+       {{"scenes/1.json", SceneWith(R"({"name": "Far", "position": [0, 0, 1e39]})")}},
+       R"({dir}/scenes/1.json: /Far: "position" must lie between -1e6 and 1e6)"},
+      {"finite but absurd position",
+       {{"scenes/1.json", SceneWith(R"({"name": "Far", "position": [-3e38, 0, 0]})")}},
+       R"({dir}/scenes/1.json: /Far: "position" must lie between -1e6 and 1e6)"},
+      {"absurd scale beside a template",
+       {{"templates/Cone.json", R"({"name": "Cone"})"},
+        {"scenes/1.json", SceneWith(R"({"template": "Cone", "scale": [1, 1e5, 1]})")}},
+       R"({dir}/scenes/1.json: /Cone: "scale" must lie between -1e4 and 1e4)"},
+      {"absurd rotation",
+       {{"scenes/1.json", SceneWith(R"({"name": "Spun", "rotation": [0, 1e30, 0]})")}},
+       R"({dir}/scenes/1.json: /Spun: "rotation" must lie between -1e6 and 1e6)"},
+      {"unknown mesh",
+       {{"scenes/1.json", SceneWith(R"({"name": "Pot", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]})")}},
+       R"({dir}/scenes/1.json: /Pot: MeshRenderer.mesh: unknown mesh "teapot")"},
+      {"unknown material",
+       {{"scenes/1.json", SceneWith(R"({"name": "Sky", "components": [{"type": "RenderSettings", "skybox": "sky/none"}]})")}},
+       R"({dir}/scenes/1.json: /Sky: RenderSettings.skybox: no such file materials/sky/none.json)"},
+  };
+  ExpectEachRefused(cases);
 }
 
 TEST_F(ContentLibraryTest, OneBuildReportsEveryProblemItFinds) {
@@ -463,6 +552,18 @@ TEST_F(ContentLibraryTest, MaterialsAreFoundByPathAndBadOnesReportOnce) {
   EXPECT_THAT(errors, ElementsAre(Shown("materials/broken.json") +
                                       ": broken: \"color\" must be [r, g, b] or [r, g, b, a]",
                                   "materials/nope.json: nope: no such material"));
+}
+
+TEST_F(ContentLibraryTest, SkyWithPartsMissingOrColoursBeyondFloatsIsRefused) {
+  Write("materials/empty.json", R"({"sky": {}})");
+  Write("materials/huge.json", R"({"color": [1, 1e39, 0]})");
+  ContentLibrary& content = Library();
+  EXPECT_EQ(content.FindMaterial("empty"), nullptr);
+  EXPECT_EQ(content.FindMaterial("huge"), nullptr);
+  const std::string empty = Shown("materials/empty.json") + ": empty: \"sky\" needs ";
+  EXPECT_THAT(errors, ElementsAre(empty + "\"top\"", empty + "\"horizon\"", empty + "\"bottom\"",
+                                  Shown("materials/huge.json") +
+                                      ": huge: \"color\": a number beyond the float range"));
 }
 
 }  // namespace
