@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -20,6 +21,8 @@ constexpr std::string_view kHeader = "sundae-prefs 1";
 constexpr std::string_view kEnd = "end ";
 // Preferences are a handful of integers; anything this large is not ours.
 constexpr std::uintmax_t kMaxFileSize = 16u << 20;
+// Kept-aside files beyond the newest this many are deleted.
+constexpr std::size_t kKeptAside = 3;
 
 std::uint64_t Fnv1a64(std::string_view bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -106,6 +109,24 @@ std::filesystem::path TempPath(const std::filesystem::path& file) {
   std::filesystem::path tmp = file;
   tmp += ".tmp";
   return tmp;
+}
+
+// The number n of "<file>.bad-<n>", or 0 if `name` is not one.
+unsigned long AsideNumber(const std::string& name, const std::string& prefix) {
+  unsigned long n = 0;
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  if (!ParseWhole(std::string_view(name).substr(prefix.size()), n)) return 0;
+  return n;
+}
+
+// Creates the temporary file for writing: exclusively, and never through a
+// link. One already there (a flush cut short, or something planted) is removed
+// first; unlink takes away a link itself, never what it points at.
+int CreateTemp(const std::filesystem::path& tmp) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
+  return fd;
 }
 
 }  // namespace
@@ -248,16 +269,19 @@ void PrefStore::MoveAside(const std::string& problem) {
   namespace fs = std::filesystem;
   values.clear();
   std::error_code ec;
-  fs::path aside;
-  for (int n = 1;; ++n) {
-    aside = file;
-    aside += ".bad-" + std::to_string(n);
-    fs::file_type type = fs::symlink_status(aside, ec).type();
-    if (type == fs::file_type::not_found) {
-      ec.clear();
-      break;
-    }
-    if (ec) break;  // cannot tell what is there; reported below
+  // One past the highest number kept, so numbers tell the newest even after pruning.
+  const std::string prefix = file.filename().string() + ".bad-";
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  unsigned long highest = 0;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    highest = std::max(highest, AsideNumber(it->path().filename().string(), prefix));
+  fs::path aside = file;
+  aside += ".bad-" + std::to_string(highest + 1);
+  if (!ec) {
+    // Something at that name (made since the scan) is not ours to replace.
+    const bool taken = fs::symlink_status(aside, ec).type() != fs::file_type::not_found;
+    ec = taken ? std::make_error_code(std::errc::file_exists) : std::error_code{};
   }
   if (!ec) fs::rename(file, aside, ec);
   if (ec) {
@@ -267,6 +291,33 @@ void PrefStore::MoveAside(const std::string& problem) {
   }
   Log::Error("prefs: ", file.string(), ": ", problem, "; kept as ", aside.string(),
              "; starting from defaults");
+  PruneAside();
+}
+
+void PrefStore::PruneAside() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string prefix = file.filename().string() + ".bad-";
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::vector<std::pair<unsigned long, fs::path>> kept;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    if (unsigned long n = AsideNumber(it->path().filename().string(), prefix))
+      kept.emplace_back(n, it->path());
+  if (kept.size() <= kKeptAside) return;
+  std::sort(kept.begin(), kept.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  for (std::size_t i = kKeptAside; i < kept.size(); ++i) {
+    fs::remove_all(kept[i].second, ec);
+    if (ec) Log::Error("prefs: cannot delete old ", kept[i].second.string(), ": ", ec.message());
+  }
+}
+
+bool PrefStore::FailFlush(const std::string& why) {
+  saveError = why;
+  // A store that cannot be written fails every flush the same way: say it once.
+  if (reported.insert(why).second)
+    Log::Error("prefs: cannot save ", file.string(), ": ", why, " (kept in memory)");
+  return false;
 }
 
 bool PrefStore::Flush() {
@@ -282,13 +333,12 @@ bool PrefStore::Flush() {
   auto fail = [&](const char* step, int fd) {
     std::string why = ErrnoText();
     if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    Log::Error("prefs: cannot save ", file.string(), ": ", step, ": ", why);
-    return false;
+    if (fd != -2) ::unlink(tmp.c_str());
+    return FailFlush(std::string(step) + ": " + why);
   };
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("create temp file", -1);
+  int fd = CreateTemp(tmp);
+  if (fd < 0) return fail("create temp file", -2);  // whatever is there is not ours
   if (!WriteAll(fd, text)) return fail("write", fd);
   if (::fsync(fd) != 0) return fail("sync", fd);
   if (::close(fd) != 0) return fail("close", -1);
@@ -301,12 +351,14 @@ bool PrefStore::Flush() {
   if (dirFd < 0 || ::fsync(dirFd) != 0) {
     std::string why = ErrnoText();
     if (dirFd >= 0) ::close(dirFd);
-    Log::Error("prefs: cannot sync directory of ", file.string(), ": ", why);
-    return false;  // stays dirty: the next flush tries again
+    return FailFlush("sync directory: " + why);  // stays dirty: the next flush tries again
   }
   ::close(dirFd);
   dirty = false;
   unflushed.clear();
+  if (!saveError.empty()) Log::Info("prefs: ", file.string(), " saved again");
+  saveError.clear();
+  reported.clear();
   return true;
 }
 

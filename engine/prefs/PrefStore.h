@@ -16,7 +16,15 @@
 // A file that does not parse, or whose terminator is missing or does not match,
 // is moved aside as "<name>.bad-<n>", the log names it and the problem, and the
 // store starts empty: the game goes on from its defaults and loses nothing that
-// someone could still recover by hand.
+// someone could still recover by hand. Only the three newest kept-aside files
+// stay, so a store that keeps breaking cannot fill the data folder.
+//
+// The temporary file is created exclusively and never through a link, so
+// nothing planted in its place is written through.
+//
+// A flush that fails keeps every write in memory and pending; each kind of
+// failure is logged once until a flush succeeds again, and SaveError() says
+// why the store is not on disk, for the apps to show.
 //
 // Main thread only.
 
@@ -58,6 +66,9 @@ class PrefStore {
   bool IsDirty() const { return dirty; }
   /// The keys written since the last successful flush, sorted.
   std::vector<std::string> UnflushedKeys() const;
+  /// Why the last flush failed ("create temp file: Permission denied"); empty
+  /// when the last flush succeeded or none was tried.
+  const std::string& SaveError() const { return saveError; }
   /// The backing file; empty for an in-memory store.
   const std::filesystem::path& File() const { return file; }
 
@@ -70,11 +81,16 @@ class PrefStore {
  private:
   void Load();
   void MoveAside(const std::string& problem);
+  /// Deletes kept-aside files beyond the newest kKeptAside.
+  void PruneAside();
+  bool FailFlush(const std::string& why);
 
   std::filesystem::path file;
   std::map<std::string, std::int32_t, std::less<>> values;
   bool dirty = false;
   std::set<std::string, std::less<>> unflushed;  // keys written since the last flush
+  std::string saveError;
+  std::set<std::string> reported;  // failure kinds logged since the last good flush
 };
 
 }  // namespace engine

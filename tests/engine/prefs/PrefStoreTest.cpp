@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -195,6 +196,32 @@ TEST_F(PrefStoreTest, EarlierBadFilesAreNotOverwritten) {
   EXPECT_EQ(errors.size(), 2u);
 }
 
+TEST_F(PrefStoreTest, OnlyTheThreeNewestBadFilesAreKept) {
+  for (int i = 1; i <= 6; ++i) {
+    WriteFile(path, "broken " + std::to_string(i));
+    PrefStore store(path);
+  }
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"prefs.bad-4", "prefs.bad-5", "prefs.bad-6"}));
+  EXPECT_EQ(ReadFile(dir / "prefs.bad-6"), "broken 6");
+}
+
+// A link planted where the temporary file goes is neither followed nor kept.
+TEST_F(PrefStoreTest, LinkInThePlaceOfTheTempFileIsNotWrittenThrough) {
+  const fs::path victim = dir / "victim";
+  WriteFile(victim, "precious");
+  fs::create_symlink(victim, dir / "prefs.tmp");
+  PrefStore store(path);
+  fs::create_symlink(victim, dir / "prefs.tmp");  // again, after the load cleared it
+  store.SetInt("level_no", 2);
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(PrefStore(path).GetInt("level_no"), 2);
+}
+
 TEST_F(PrefStoreTest, DirectoryInThePlaceOfTheFileIsMovedAside) {
   fs::create_directory(path);
   PrefStore store(path);
@@ -215,9 +242,17 @@ TEST_F(PrefStoreTest, FailedFlushKeepsWritesAndRetries) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find((missingDir / "prefs").string()), std::string::npos) << errors[0];
 
+  EXPECT_NE(store.SaveError().find("create temp file"), std::string::npos) << store.SaveError();
+  // The same failure again is not logged again, but still reported.
+  store.SetInt("TotalMoney", 6);
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(store.SaveError().empty());
+
   fs::create_directory(missingDir);
   EXPECT_TRUE(store.Flush());
-  EXPECT_EQ(PrefStore(missingDir / "prefs").GetInt("TotalMoney"), 5);
+  EXPECT_TRUE(store.SaveError().empty());
+  EXPECT_EQ(PrefStore(missingDir / "prefs").GetInt("TotalMoney"), 6);
 }
 
 // The driver's `dump prefs` lists these: what a crash now would lose.
