@@ -39,10 +39,15 @@ bool KnownDump(const std::vector<std::string>& w) {
   return (w[1] == "object" && w[2][0] == '/') || w[1] == "tag";
 }
 
-bool Number(const std::string& s, float& out) {
+// Script numbers: finite and within `limit`; "nan", "inf" and 1e30 are typing
+// mistakes, not amounts to run or places to touch.
+constexpr float kMaxCoordinate = 1e6f;  // screen pixels
+constexpr float kMaxFrames = 1e6f;      // about four and a half hours of play
+
+bool Number(const std::string& s, float& out, float limit = kMaxCoordinate) {
   char* end = nullptr;
   out = std::strtof(s.c_str(), &end);
-  return !s.empty() && *end == 0;
+  return !s.empty() && *end == 0 && std::isfinite(out) && std::fabs(out) <= limit;
 }
 }  // namespace
 
@@ -56,19 +61,25 @@ std::string ScriptCommands::Apply(const std::string& line, ScriptStep& step) {
   auto twoNumbers = [&]() { return w.size() == 3 && Number(w[1], x) && Number(w[2], y); };
 
   if (cmd == "frames" || cmd == "seconds") {
+    const bool frames = cmd == "frames";
+    const float limit = frames ? kMaxFrames : kMaxFrames / 60;
     float n = 0;
-    if (w.size() != 2 || !Number(w[1], n) || n < 0) return cmd + " needs a non-negative number";
-    step.frames = cmd == "frames" ? static_cast<int>(n) : static_cast<int>(std::lround(n * 60));
+    if (w.size() != 2 || !Number(w[1], n, limit) || n < 0 || (frames && n != std::floor(n)))
+      return frames ? "frames needs a whole number from 0 to 1000000"
+                    : "seconds needs a number from 0 to " + std::to_string(int(limit));
+    step.frames = frames ? static_cast<int>(n) : static_cast<int>(std::lround(n * 60));
+  } else if ((cmd == "release" || cmd == "back") && w.size() != 1) {
+    return cmd + " takes no arguments";
   } else if (cmd == "press") {
-    if (!twoNumbers()) return "press needs X Y";
+    if (!twoNumbers()) return "press needs X Y, each within 1e6 pixels";
     in.PointerDown(x, y);
   } else if (cmd == "move") {
-    if (!twoNumbers()) return "move needs X Y";
+    if (!twoNumbers()) return "move needs X Y, each within 1e6 pixels";
     in.PointerMove(x, y);
   } else if (cmd == "release") {
     in.PointerUp();
   } else if (cmd == "tap") {
-    if (!twoNumbers()) return "tap needs X Y";
+    if (!twoNumbers()) return "tap needs X Y, each within 1e6 pixels";
     in.PointerDown(x, y);
     in.PointerUp();
   } else if (cmd == "back") {
@@ -133,6 +144,9 @@ std::string ScriptCommands::Call(const std::string& target, const std::vector<st
   if (!method) return typeName + " has no method " + methodName;
   engine::Component* c = type->instance ? type->instance() : nullptr;
   if (!c) return "no live " + typeName;
+  if (static_cast<int>(args.size()) != method->arity)
+    return target + " takes " + std::to_string(method->arity) + " argument(s), got " +
+           std::to_string(args.size());
   if (!method->call(*c, args)) return "bad arguments for " + target;
   return {};
 }
@@ -255,7 +269,8 @@ std::string ScriptCommands::Until(const std::string& line, ScriptStep& step) {
 
 std::string ScriptCommands::Steps(const std::vector<std::string>& w, ScriptStep& step) {
   std::int32_t n = 0;
-  if (w.size() != 2 || !Int32(w[1], n) || n < 0) return "steps needs a non-negative whole number";
+  if (w.size() != 2 || !Int32(w[1], n) || n < 0 || n > kMaxFrames)
+    return "steps needs a whole number from 0 to 1000000";
   const engine::Clock& clock = runtime.engine.clock;
   const long goal = clock.fixedStepCount + n;
   // N steps take about N × 1.2 frames at time scale 1; the margin is a minute

@@ -162,7 +162,8 @@ bool Autoplay::Run(std::ostream& out) {
                          {"balance", after},
                          {"level_no", lm->level_no},
                          {"nextLevelBuilt", static_cast<bool>(lm->current_level) && lm->level_no == level + (count > 0 ? 1 : 0)},
-                         {"allLevelsCompleted", lm->isAchievement}};
+                         {"allLevelsCompleted", lm->isAchievement},
+                         {"saved", e.prefs->SaveError().empty()}};
   out << line.dump() << std::endl;
   return frames < kMaxFrames;
 }

@@ -20,6 +20,13 @@ nlohmann::json StateDumper::Prefs() const {
   return out;
 }
 
+void StateDumper::SaveState(nlohmann::json& out) const {
+  // The values above live in memory; this says whether they are on disk too.
+  const engine::PrefStore& prefs = *runtime.GetEngine().prefs;
+  out["prefsSaved"] = prefs.SaveError().empty();
+  if (!prefs.SaveError().empty()) out["prefsError"] = prefs.SaveError();
+}
+
 nlohmann::json StateDumper::Instances() const {
   nlohmann::json out = nlohmann::json::object();
   for (auto& type : engine::TypeRegistry::Global().All()) {
@@ -34,6 +41,7 @@ nlohmann::json StateDumper::Dump(const std::string& what) {
   engine::SceneManager& scenes = runtime.GetEngine().scenes;
   if (what.empty()) {
     out["prefs"] = Prefs();
+    SaveState(out);
     out["instances"] = Instances();
     out["events"] = runtime.TakeEventsJson();
   } else if (what == "instances") {
@@ -41,6 +49,7 @@ nlohmann::json StateDumper::Dump(const std::string& what) {
   } else if (what == "prefs") {
     out["prefs"] = Prefs();
     out["unflushed"] = runtime.GetEngine().prefs->UnflushedKeys();
+    SaveState(out);
   } else if (what == "events") {
     out["events"] = runtime.TakeEventsJson();
   } else if (what.rfind("object ", 0) == 0) {

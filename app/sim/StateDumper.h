@@ -24,6 +24,8 @@ class StateDumper {
 
  private:
   nlohmann::json Header() const;
+  /// Adds "prefsSaved" (and "prefsError" when false) to a dump that shows the prefs.
+  void SaveState(nlohmann::json& out) const;
   engine::HeadlessRuntime& runtime;
 };
 

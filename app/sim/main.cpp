@@ -14,6 +14,7 @@
 #include "engine/core/Random.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
+#include "engine/prefs/PrefStore.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/GameTypes.h"
 #include "game/services/AdsManager.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::cerr << "sundae-sim: content has " << errors.size() << " error(s); not starting\n";
     return 1;
   }
+  bool ok = false;
   if (options.autoplay) {
     const int levels = game::Autoplay::LevelCount(*sim.GetEngine().templates);
     if (options.level > levels) {
@@ -66,19 +68,26 @@ int main(int argc, char** argv) {
                 << " levels (1 to " << levels << ")\n";
       return 2;
     }
-    return game::Autoplay(sim, options.level).Run(std::cout) ? 0 : 1;
+    ok = game::Autoplay(sim, options.level).Run(std::cout);
+  } else {
+    std::ifstream script(options.script);
+    if (!script) {
+      std::cerr << "sundae-sim: cannot read " << options.script.string() << "\n";
+      return 2;
+    }
+    game::UIManager::PackageName = options.packageName;
+    if (!game::HomeManager::StartInScene(sim.GetEngine(), options.scene)) {
+      std::cerr << "sundae-sim: could not start in scene " << options.scene << " (see the error above)\n";
+      return 1;
+    }
+    game::ScenarioRunner runner(sim, std::cout);
+    ok = runner.Run(script, options.script.string());
   }
-
-  std::ifstream script(options.script);
-  if (!script) {
-    std::cerr << "sundae-sim: cannot read " << options.script.string() << "\n";
-    return 2;
-  }
-  game::UIManager::PackageName = options.packageName;
-  if (!game::HomeManager::StartInScene(sim.GetEngine(), options.scene)) {
-    std::cerr << "sundae-sim: could not start in scene " << options.scene << " (see the error above)\n";
+  // A run whose saved state never reached the disk did not do what it said.
+  engine::PrefStore& prefs = *sim.GetEngine().prefs;
+  if (!prefs.Flush()) {
+    std::cerr << "sundae-sim: saved state not written: " << prefs.SaveError() << "\n";
     return 1;
   }
-  game::ScenarioRunner runner(sim, std::cout);
-  return runner.Run(script, options.script.string()) ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/core/Log.h"
 #include "engine/platform/runtime/Runtime.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/platform/sdl/SdlDevice.h"
 #include "engine/platform/sdl/QuietStderr.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -126,6 +127,7 @@ int Run(const game::AppOptions& options) {
     game::VideoOverlay::Open(runtime.engine, options.playVideo, platform.Width(), platform.Height());
 
   int status = 0;
+  bool toldUnsaved = false;
   for (long frame = 1;; ++frame) {
     if (!platform.PumpEvents(runtime.input)) break;
     if (platform.TakeResized()) render.SetViewport(platform.Width(), platform.Height());
@@ -136,6 +138,12 @@ int Run(const game::AppOptions& options) {
       if (screenshot) break;  // the picture would not show what was asked for
     }
     runtime.engine.Frame(dt);
+    // The log is off in normal use; a player whose progress is not being kept
+    // is told once.
+    if (!toldUnsaved && !runtime.engine.prefs->SaveError().empty()) {
+      sdlDevice.ShowToast("Progress cannot be saved on this device");
+      toldUnsaved = true;
+    }
     if (screenshot && frame >= options.frames) {
       std::error_code ec;
       if (options.screenshot.has_parent_path())

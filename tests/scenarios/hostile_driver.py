@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Hostile driver runs: script lines with numbers no run can mean or arguments a
+command does not take are refused with the script's name and line; a data
+folder that cannot be written shows in the dumps and the exit status."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+BAD_LINES = [
+    "frames nan",
+    "frames inf",
+    "frames 1e30",
+    "frames -1",
+    "frames 2.5",
+    "seconds inf",
+    "seconds -0.5",
+    "seconds 1e30",
+    "press nan 10",
+    "move 10 inf",
+    "tap 1e30 5",
+    "press 1 2 3",
+    "release now",
+    "back twice",
+    "call StackController.ClaimAmount 5",
+    "call StackController.AddMoney",
+    "call StackController.AddMoney nan",
+]
+
+
+def run(sim, data, lines):
+    with tempfile.NamedTemporaryFile("w", suffix=".sim", delete=False) as f:
+        f.write("\n".join(lines) + "\n")
+    return subprocess.run([sim, "--data-dir", data, f.name], capture_output=True, text=True,
+                          timeout=300), f.name
+
+
+def main():
+    sim = sys.argv[1]
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for bad in BAD_LINES:
+            r, name = run(sim, os.path.join(tmp, "data"), ["frames 2", bad, "dump prefs"])
+            os.unlink(name)
+            if r.returncode == 0 or f"{name}:2:" not in r.stderr or r.stdout.strip():
+                print(f"{bad!r}: rc {r.returncode}, stderr {r.stderr.strip()!r}, stdout {r.stdout.strip()!r}")
+                failures += 1
+
+        # A claim into a data folder that cannot be written: the balance is kept
+        # in memory, the dump says it is not saved, and the run fails.
+        blocked = os.path.join(tmp, "blocked")
+        os.makedirs(os.path.join(blocked, "prefs.txt.tmp", "in-the-way"))
+        r, name = run(sim, blocked, ["frames 10", "call StackController.AddMoney 7",
+                                     "call StackController.ClaimAmount", "frames 2", "dump prefs"])
+        os.unlink(name)
+        dumps = [json.loads(l) for l in r.stdout.splitlines() if l.startswith("{")]
+        ok = (r.returncode != 0 and len(dumps) == 1 and dumps[0]["prefs"]["TotalMoney"] == 7
+              and dumps[0]["prefsSaved"] is False and "prefsError" in dumps[0]
+              and r.stderr.count("cannot save") == 1 and "not written" in r.stderr)
+        if not ok:
+            print(f"unwritable data folder: rc {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}")
+            failures += 1
+
+        good = os.path.join(tmp, "good")
+        r, name = run(sim, good, ["frames 10", "call StackController.AddMoney 7",
+                                  "call StackController.ClaimAmount", "dump prefs"])
+        os.unlink(name)
+        if r.returncode != 0 or json.loads(r.stdout.splitlines()[-1])["prefsSaved"] is not True:
+            print(f"writable data folder: rc {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}")
+            failures += 1
+    print(f"hostile driver runs: {len(BAD_LINES) + 2} cases, {failures} wrong")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
