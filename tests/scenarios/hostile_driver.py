@@ -33,8 +33,8 @@ BAD_LINES = [
 def run(sim, data, lines):
     with tempfile.NamedTemporaryFile("w", suffix=".sim", delete=False) as f:
         f.write("\n".join(lines) + "\n")
-    return subprocess.run([sim, "--data-dir", data, f.name], capture_output=True, text=True,
-                          timeout=300), f.name
+    return subprocess.run([sim, "--scene", "1", "--data-dir", data, f.name], capture_output=True,
+                          text=True, timeout=300), f.name
 
 
 def main():
