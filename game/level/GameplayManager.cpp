@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Saturating.h"
 #include "engine/device/Device.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -111,7 +112,7 @@ int GameplayManager::SpendOne(const char* key) { return AddToStock(key, -1); }
 
 int GameplayManager::AddToStock(const char* key, int count) {
   engine::PrefStore& prefs = *GetEngine().prefs;
-  const int value = prefs.GetInt(key) + count;
+  const int value = engine::SaturatingAdd(prefs.GetInt(key), count);
   prefs.SetInt(key, value);
   prefs.Flush();
   return value;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Saturating.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/Text.h"
@@ -86,7 +87,7 @@ void ShopManager::Unlock(Booster booster, int amount, int price, const char* unl
   }
   if (booster == Booster::shield) gm->IncreaseShieldCount(amount);
   else gm->IncreaseMagnetCount(amount);
-  UpdateTotalAmout(balance - price);
+  UpdateTotalAmout(engine::SaturatingSub(balance, price));
   e.device->ShowToast(unlockedToast);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
@@ -83,6 +85,20 @@ TEST_F(BoosterTest, AFreshInstallHasTwoOfEach) {
     EXPECT_EQ(SavedStock(b), 2) << b.name;
     EXPECT_EQ(Gm().*b.count, 2) << b.name;
     EXPECT_EQ(CountText(b), "2") << b.name;
+  }
+}
+
+// A stock at the top of the int range (an edited save) stays there when more
+// is added, on screen and on disk, instead of wrapping negative.
+TEST_F(BoosterTest, StocksHoldAtTheTopOfTheIntRange) {
+  Boot();
+  SetStock(kShield, INT_MAX - 1);
+  SetStock(kMagnet, INT_MAX);
+  Gm().IncreaseShieldCount(5);
+  Gm().IncreaseMagnetCount(INT_MAX);
+  for (const Booster& b : {kShield, kMagnet}) {
+    EXPECT_EQ(SavedStock(b), INT_MAX) << b.name;
+    EXPECT_EQ(Gm().*b.count, INT_MAX) << b.name;
   }
 }
 
