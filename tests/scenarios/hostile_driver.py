@@ -18,6 +18,7 @@ BAD_LINES = [
     "seconds inf",
     "seconds -0.5",
     "seconds 1e30",
+    "steps 2147483647",
     "press nan 10",
     "move 10 inf",
     "tap 1e30 5",
