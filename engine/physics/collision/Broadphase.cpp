@@ -58,6 +58,7 @@ void CollisionScene::FlushAdds() {
     CollisionGroup* g = FindGroup(id);
     if (!g || !g->wanted || g->inWorld) continue;
     g->object.setWorldTransform(g->world);
+    if (!Usable(*g)) continue;
     // Which pairs it takes part in is LayerFilter's to say.
     s->world.addCollisionObject(&g->object);
     g->inWorld = true;
@@ -135,9 +136,20 @@ void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p, const btT
     p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
     p.volume = State::BoundsIn(p.shape.get(), p.local);
   }
+  // Out of range (in body space; the body's own pose is checked in SyncGroup):
+  // this collider alone is left out until it is back.
+  const bool out = !InRange(p.volume.Mins(), p.volume.Maxs());
+  if (out && !p.outOfRange)
+    Log::Error(p.object->Path(), ": collider left out of physics: bounds not finite or beyond ",
+               kFarthest, " units");
+  p.outOfRange = out;
+  if (out) {
+    p.volume = kNowhere;
+    p.exact = false;
+  }
   // Re-inserting a moved leaf from the root lands it next to its neighbours,
   // so moves do not unbalance the tree; only new leaves count (see KeepBalanced).
-  if (p.leaf && !p.leaf->volume.Contain(p.volume)) {
+  if (p.leaf && RefitLeaf(p.leaf, p.volume)) {
     btDbvtVolume fat = Fattened(p.volume);
     g.tree.update(p.leaf, fat);
   }
@@ -203,13 +215,22 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
         s->pendingAdds.push_back(g.id);
       }
     }
-    if (g.inWorld) {
-      g.object.setWorldTransform(g.world);
-      s->world.updateSingleAabb(&g.object);
-    }
+    if (g.wanted) g.object.setWorldTransform(g.world);
+    // Bounds carried out of range: re-read, so that only the colliders out of
+    // range are left out, not the whole body.
+    if (g.wanted && !g.stale.empty() && !Usable(g, true)) RefreshStale(g);
   } else {
     UpdateLone(g);
-    if (g.inWorld) s->world.updateSingleAabb(&g.object);
+  }
+  const bool wasOut = g.outOfRange;
+  if (g.wanted && !Usable(g)) {
+    if (g.inWorld) s->world.removeCollisionObject(&g.object);
+    g.inWorld = false;
+    EraseTouches(g);  // as if switched off: coming back gives a fresh enter
+  } else if (g.inWorld) {
+    s->world.updateSingleAabb(&g.object);
+  } else if (g.wanted && wasOut) {
+    s->pendingAdds.push_back(g.id);  // back in range
   }
   if (!g.pairsDirty) {
     g.pairsDirty = true;

@@ -62,6 +62,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
                         [&](const SubtreeMember& e) { return e.proxy == &p; });
   m->bound = Map(undo, p.volume);
   m->exact = p.exact && KeepsAxes(undo.m);
+  lazy.anyOut = lazy.anyOut || p.outOfRange;
   if (lazy.any)
     Merge(lazy.bound, m->bound, lazy.bound);
   else
@@ -69,7 +70,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
   lazy.any = true;
   if (lazy.carryable && !LinesUp(rootWorld, pose, p)) lazy.carryable = false;
   // A stale subtree's leaf is carried at the next sync; a still one holds its bounds now.
-  if (!lazy.stale && lazy.leaf && !lazy.leaf->volume.Contain(lazy.bound)) {
+  if (!lazy.stale && lazy.leaf && RefitLeaf(lazy.leaf, lazy.bound)) {
     btDbvtVolume fat = Fattened(lazy.bound);
     body.subtrees.update(lazy.leaf, fat);
   }
@@ -193,9 +194,11 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   }
   const btTransform pose = BodyPose(*body.root);
   btDbvtVolume bound = kNoVolume;
+  lazy.anyOut = false;
   for (size_t i = 0; i < lazy.members.size(); ++i) {
     ColliderProxy& p = *lazy.members[i].proxy;
     UpdateMember(body, p, pose);
+    lazy.anyOut = lazy.anyOut || p.outOfRange;
     lazy.members[i].bound = p.volume;
     lazy.members[i].exact = p.exact;
     if (i)
@@ -212,7 +215,7 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   lazy.bound = bound;
   lazy.any = !lazy.members.empty();
   lazy.carryable = LinedUp(root->GetTransform().LocalToWorld(), pose, lazy.members);
-  if (lazy.leaf && !lazy.leaf->volume.Contain(bound)) {
+  if (lazy.leaf && RefitLeaf(lazy.leaf, bound)) {
     btDbvtVolume fat = Fattened(bound);
     body.subtrees.update(lazy.leaf, fat);
   }
@@ -245,10 +248,14 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       unsure.push_back(go);
       continue;
     }
+    if (lazy->anyOut) {
+      unsure.push_back(go);  // re-read until each of its colliders is back in range
+      continue;
+    }
     lazy->moved = Then(InBody(body.world, world), lazy->back);
     if (!lazy->leaf) continue;  // placed below
     const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
-    if (!lazy->leaf->volume.Contain(carried)) {
+    if (RefitLeaf(lazy->leaf, carried)) {
       btDbvtVolume fat = Fattened(carried);
       body.subtrees.update(lazy->leaf, fat);
     }

@@ -31,6 +31,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/IdMap.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/LayerMatrix.h"
@@ -300,6 +301,36 @@ inline btDbvtVolume Map(const Affine& a, const btDbvtVolume& v) {
   return btDbvtVolume::FromCE(a.m * v.Center() + a.t, a.m.absolute() * v.Extents());
 }
 
+// Bullet's broadphase corrupts its trees (double frees, runaway recursion) on
+// bounds that are not finite or lie where a float no longer tells a unit
+// apart. Content keeps well inside this. A collider outside it (a bad value set
+// at run time) is left out, logged once, until it comes back: a member of a
+// body stands for nothing in the body's bounds (kNowhere), and a lone collider
+// or a body whose own pose is out of range stays out of Bullet's world.
+constexpr btScalar kFarthest = 1e6f;
+
+// Within kFarthest of the origin, and no side longer than half of it: Bullet
+// also stops updating moving bounds whose diagonal reaches 1e6.
+inline bool InRange(const btVector3& lo, const btVector3& hi) {
+  bool ok = true;
+  for (int i = 0; i < 3; ++i)
+    ok = ok && std::isfinite(lo[i]) && std::isfinite(hi[i]) && std::fabs(lo[i]) <= kFarthest &&
+         std::fabs(hi[i]) <= kFarthest && hi[i] - lo[i] <= kFarthest / 2;
+  return ok;
+}
+
+// Bounds of a member out of range: inside out, so they meet nothing and add
+// nothing to the bounds they are merged into (its body's stay usable).
+inline const btDbvtVolume kNowhere = btDbvtVolume::FromMM(
+    btVector3(kFarthest, kFarthest, kFarthest), -btVector3(kFarthest, kFarthest, kFarthest));
+
+inline bool InsideOut(const btDbvtVolume& v) { return v.Mins().x() > v.Maxs().x(); }
+
+// A leaf that still held a member gone nowhere would still meet things.
+inline bool RefitLeaf(const btDbvtNode* leaf, const btDbvtVolume& v) {
+  return !leaf->volume.Contain(v) || (InsideOut(v) && !InsideOut(leaf->volume));
+}
+
 // An object's world matrix in the frame of a body at `body`.
 inline Affine InBody(const btTransform& body, const Mat4& w) {
   const btMatrix3x3 world(w.m[0], w.m[4], w.m[8], w.m[1], w.m[5], w.m[9], w.m[2], w.m[6], w.m[10]);
@@ -339,6 +370,7 @@ struct LazySubtree {
   btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
   bool any = false;                // it has colliders
   bool stale = false;              // its root moved since
+  bool anyOut = false;             // a collider of it is out of range: re-read, never carried
   // Its colliders line up with its root, whose axes are square: then the
   // root's move carries their shapes exactly (see Carryable).
   bool carryable = false;
@@ -359,6 +391,7 @@ class ColliderProxy {
   bool shapeStale = true;          // rebuild at the next pose update
   bool exact = false;              // member: its bounds in body space are its shape
   bool queued = false;             // member: in the body's list of moved members
+  bool outOfRange = false;         // member: bounds not usable, stands for nothing (see kNowhere)
   uint8_t layer = 0;               // see LayerMatrix
   Collider* collider = nullptr;
   GameObject* object = nullptr;
@@ -390,6 +423,7 @@ struct CollisionGroup {
   bool wanted = false;                             // should be (it joins at the next Sync)
   bool queued = false;                             // waits for Sync
   bool pairsDirty = false;                         // its pairs are re-tested at the next Detect
+  bool outOfRange = false;                         // kept out of Bullet: bounds not usable (see Usable)
   // Its colliders' layers and the layers they pair with, one bit each, for the
   // broadphase's filter. A body's only grow while it has colliders; when they
   // grow it re-enters the broadphase, which looks for its pairs again.
@@ -422,6 +456,20 @@ inline void collision::LeafCollector::Process(const btDbvtNode* leaf) {
 }
 
 namespace collision {
+// Whether a group's bounds may go to Bullet (see kFarthest); logs the first
+// time they may not. `quiet`: a first look, before carried bounds are re-read.
+inline bool Usable(CollisionGroup& g, bool quiet = false) {
+  btVector3 lo, hi;
+  g.object.getCollisionShape()->getAabb(g.object.getWorldTransform(), lo, hi);
+  const bool ok = InRange(lo, hi);
+  if (quiet) return ok;
+  if (!ok && !g.outOfRange)
+    Log::Error(g.root->Path(), ": colliders left out of physics: bounds not finite or beyond ",
+               kFarthest, " units");
+  g.outOfRange = !ok;
+  return ok;
+}
+
 // A world matrix worked out without filling the transform's cache: a stale
 // root that stays uncached stays dirty, so the moves of its ancestors and its
 // own wobbles stop there instead of walking its whole subtree each time.
@@ -655,6 +703,7 @@ inline btTransform ColliderPose(const Collider& c, GameObject& go, Vec3& scale) 
 // Members' leaves are this much larger than their shapes, so a collider that
 // wobbles (a scale tween) seldom moves its leaf.
 inline btDbvtVolume Fattened(const btDbvtVolume& v) {
+  if (InsideOut(v)) return v;
   btDbvtVolume fat = v;
   const btVector3 e = v.Extents();
   const btScalar m = 0.25f * std::max({e.x(), e.y(), e.z()});

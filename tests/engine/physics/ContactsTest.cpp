@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "engine/physics/CollisionScene.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
@@ -439,6 +441,70 @@ TEST_F(PhysicsTest, OnlyWhatMovesIsSyncedAndTested) {
   EXPECT_EQ(near.groupsSynced, 1u);
   EXPECT_GT(near.touchingPairs, 0u);
   EXPECT_LT(near.candidatePairs, 5 * near.touchingPairs);
+}
+
+}  // namespace
+}  // namespace physicstest
+
+namespace physicstest {
+namespace {
+
+// A value set at run time can throw a collider out of any usable range; Bullet
+// must never see such bounds. The collider alone is left out, logged once, and
+// takes part again once it is back.
+TEST_F(PhysicsTest, ColliderOutOfRangeIsLeftOutOnceLoggedAndComesBack) {
+  std::vector<std::string> errors;
+  engine::Log::SetSink([&](engine::LogLevel level, const std::string& line) {
+    if (level == engine::LogLevel::Error) errors.push_back(line);
+  });
+  GameObject& holder = Make("Holder", {0, 0, 0});
+  Body(holder);
+  Box(holder, {0.5f, 0.5f, 0.5f});
+  GameObject& cone = Make("Cone", {0, 0, 1}, &holder);
+  Box(cone);
+  Listen(cone);
+  GameObject& gate = Make("Gate", {0, 0, 0});
+  Box(gate, {1, 1, 3}, true);
+  Listen(gate);
+  GameObject& post = Make("Post", {0, 0, 0});
+  Box(post, {1, 1, 1}, true);
+  Listen(post);
+  Frames(2);
+  Take();
+
+  const float inf = std::numeric_limits<float>::infinity();
+  int round = 0;
+  for (float bad : {3e38f, inf, std::nanf(""), 2e6f, 3e38f, inf, std::nanf(""), 2e6f}) {
+    SCOPED_TRACE(testing::Message() << bad << " round " << round);
+    errors.clear();
+    // The cone wobbles first, so its bounds are carried with it rather than re-read.
+    for (int i = 0; i < 4; ++i) {
+      cone.GetTransform().SetLocalPosition({0, 0.01f * i, 1});
+      Frames(1);
+    }
+    Take();
+    // A lone collider, and a member of a body whose other collider stays in:
+    // thrown away by its scale, then by its place.
+    gate.GetTransform().SetPosition({bad, 0, 0});
+    if (round++ < 4)
+      cone.GetTransform().SetLocalScale({bad, 1, 1});
+    else
+      cone.GetTransform().SetLocalPosition({0, bad, 1});
+    Frames(3);
+    EXPECT_TRUE(Take().empty());
+    ASSERT_EQ(errors.size(), 2u) << testing::PrintToString(errors);  // once each, not each step
+    for (const std::string& e : errors) EXPECT_NE(e.find("left out of physics"), std::string::npos) << e;
+    EXPECT_EQ(world.Collisions().TouchingPairs().size(), 1u);  // the holder's own box still meets the post
+
+    gate.GetTransform().SetPosition({0, 0, 0});
+    cone.GetTransform().SetLocalScale({1, 1, 1});
+    cone.GetTransform().SetLocalPosition({0, 0, 1});
+    Frames(2);
+    // Both come back as if switched on again: fresh enters.
+    EXPECT_EQ(Take(), (Events{"Gate trigger Holder", "Cone trigger Gate", "Gate trigger Cone",
+                              "Cone trigger Post", "Post trigger Cone"}));
+  }
+  engine::Log::SetSink(nullptr);
 }
 
 }  // namespace
