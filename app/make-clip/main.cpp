@@ -13,16 +13,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: sundae-make-clip OUT.mp4 [--size WxH] [--frames N] [--rate FPS]\n";
     return 2;
   }
-  engine::ClipSpec spec;
+  engine::ClipShape shape;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
     bool ok = true;
     if (option == "--size")
-      ok = std::sscanf(value.c_str(), "%dx%d", &spec.width, &spec.height) == 2;
+      ok = std::sscanf(value.c_str(), "%dx%d", &shape.width, &shape.height) == 2;
     else if (option == "--frames")
-      ok = std::sscanf(value.c_str(), "%d", &spec.frames) == 1;
+      ok = std::sscanf(value.c_str(), "%d", &shape.frames) == 1;
     else if (option == "--rate")
-      ok = std::sscanf(value.c_str(), "%d", &spec.frameRate) == 1;
+      ok = std::sscanf(value.c_str(), "%d", &shape.frameRate) == 1;
     else
       ok = false;
     if (!ok) {
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  if (!engine::ClipEncoder::Write(argv[1], spec, error)) {
+  if (!engine::ClipEncoder::Write(argv[1], shape, error)) {
     std::cerr << "sundae-make-clip: " << error << "\n";
     return 1;
   }

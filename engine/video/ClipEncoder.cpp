@@ -70,17 +70,17 @@ struct Encoding {
 
 }  // namespace
 
-void ClipEncoder::Draw(const ClipSpec& spec, int index, unsigned char* rgba) {
-  const float t = static_cast<float>(index) / static_cast<float>(std::max(spec.frameRate, 1));
-  const float w = static_cast<float>(spec.width), h = static_cast<float>(spec.height);
+void ClipEncoder::Draw(const ClipShape& shape, int index, unsigned char* rgba) {
+  const float t = static_cast<float>(index) / static_cast<float>(std::max(shape.frameRate, 1));
+  const float w = static_cast<float>(shape.width), h = static_cast<float>(shape.height);
   // The disc bounces along a diamond path, one round per clip length.
-  const float phase = static_cast<float>(index) / static_cast<float>(std::max(spec.frames, 1));
+  const float phase = static_cast<float>(index) / static_cast<float>(std::max(shape.frames, 1));
   const float bx = w * (0.2f + 0.6f * std::fabs(std::fmod(phase * 2.f, 2.f) - 1.f));
   const float by = h * (0.25f + 0.5f * std::fabs(std::sin(phase * 3.14159265f * 2.f)));
   const float radius = std::fmin(w, h) * 0.18f;
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      unsigned char* p = rgba + (static_cast<size_t>(y) * spec.width + x) * 4;
+  for (int y = 0; y < shape.height; ++y) {
+    for (int x = 0; x < shape.width; ++x) {
+      unsigned char* p = rgba + (static_cast<size_t>(y) * shape.width + x) * 4;
       const float u = static_cast<float>(x) / w, v = static_cast<float>(y) / h;
       Hue(u * 0.6f + v * 0.25f + t * 0.3f, p);
       // Soft diagonal stripes that slide.
@@ -97,13 +97,13 @@ void ClipEncoder::Draw(const ClipSpec& spec, int index, unsigned char* rgba) {
   }
 }
 
-bool ClipEncoder::Write(const std::filesystem::path& path, const ClipSpec& spec,
+bool ClipEncoder::Write(const std::filesystem::path& path, const ClipShape& shape,
                         std::string& error) {
   auto fail = [&](const std::string& why) {
     error = path.string() + ": " + why;
     return false;
   };
-  if (spec.width <= 0 || spec.height <= 0 || spec.frames <= 0 || spec.frameRate <= 0)
+  if (shape.width <= 0 || shape.height <= 0 || shape.frames <= 0 || shape.frameRate <= 0)
     return fail("clip size, length and rate must be positive");
   av_log_set_level(AV_LOG_QUIET);
   Encoding e;
@@ -116,12 +116,12 @@ bool ClipEncoder::Write(const std::filesystem::path& path, const ClipSpec& spec,
   e.codec = avcodec_alloc_context3(encoder);
   if (!stream || !e.codec) return fail("out of memory");
   // H.264 wants even sizes for 4:2:0; odd ones are encoded one pixel smaller.
-  e.codec->width = std::max(spec.width & ~1, 2);
-  e.codec->height = std::max(spec.height & ~1, 2);
+  e.codec->width = std::max(shape.width & ~1, 2);
+  e.codec->height = std::max(shape.height & ~1, 2);
   e.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  e.codec->time_base = AVRational{1, spec.frameRate};
-  e.codec->framerate = AVRational{spec.frameRate, 1};
-  e.codec->gop_size = spec.frameRate * 2;
+  e.codec->time_base = AVRational{1, shape.frameRate};
+  e.codec->framerate = AVRational{shape.frameRate, 1};
+  e.codec->gop_size = shape.frameRate * 2;
   e.codec->max_b_frames = 0;
   e.codec->thread_count = 1;  // the same bytes on every machine
   if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -154,18 +154,18 @@ bool ClipEncoder::Write(const std::filesystem::path& path, const ClipSpec& spec,
   e.frame->height = e.codec->height;
   r = av_frame_get_buffer(e.frame, 0);
   if (r < 0) return fail("out of memory");
-  e.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, e.codec->width,
+  e.sws = sws_getContext(shape.width, shape.height, AV_PIX_FMT_RGBA, e.codec->width,
                          e.codec->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
                          nullptr);
   if (!e.sws) return fail("cannot convert pictures");
-  std::vector<unsigned char> rgba(static_cast<size_t>(spec.width) * spec.height * 4);
-  for (int i = 0; i < spec.frames; ++i) {
-    Draw(spec, i, rgba.data());
+  std::vector<unsigned char> rgba(static_cast<size_t>(shape.width) * shape.height * 4);
+  for (int i = 0; i < shape.frames; ++i) {
+    Draw(shape, i, rgba.data());
     r = av_frame_make_writable(e.frame);
     if (r < 0) return fail("out of memory");
     const uint8_t* src[4] = {rgba.data(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {spec.width * 4, 0, 0, 0};
-    sws_scale(e.sws, src, srcStride, 0, spec.height, e.frame->data, e.frame->linesize);
+    const int srcStride[4] = {shape.width * 4, 0, 0, 0};
+    sws_scale(e.sws, src, srcStride, 0, shape.height, e.frame->data, e.frame->linesize);
     e.frame->pts = i;
     r = e.Push(e.frame, stream);
     if (r < 0) return fail("encoding failed (" + AvError(r) + ")");

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-struct ClipSpec {
+struct ClipShape {
   int width = 320;
   int height = 180;
   int frames = 72;
@@ -21,9 +21,9 @@ class ClipEncoder {
  public:
   /// Writes the clip to `path` (replacing it). False, with the reason in
   /// `error`, if it could not.
-  static bool Write(const std::filesystem::path& path, const ClipSpec& spec, std::string& error);
+  static bool Write(const std::filesystem::path& path, const ClipShape& shape, std::string& error);
   /// The animation's picture `index` as RGBA8 rows top-down.
-  static void Draw(const ClipSpec& spec, int index, unsigned char* rgba);
+  static void Draw(const ClipShape& shape, int index, unsigned char* rgba);
 };
 
 }  // namespace engine

@@ -13,7 +13,7 @@
 namespace videotest {
 namespace {
 
-using engine::ClipSpec;
+using engine::ClipShape;
 using engine::FfmpegDecoder;
 using engine::VideoDecoder;
 using engine::VideoFrame;
@@ -57,8 +57,8 @@ bool IsBlack(const uint8_t* p) { return p[0] < 8 && p[1] < 8 && p[2] < 8 && p[3]
 using FfmpegDecoderTest = VideoFixture;
 
 TEST_F(FfmpegDecoderTest, DecodesEveryPictureAtItsSizeAndAgainAfterRewind) {
-  const ClipSpec spec{160, 90, 30, 15};
-  const auto clip = MakeClip("clip.mp4", spec);
+  const ClipShape shape{160, 90, 30, 15};
+  const auto clip = MakeClip("clip.mp4", shape);
   FfmpegDecoder decoder;
   ASSERT_TRUE(decoder.OpenFile(clip)) << decoder.Error();
   EXPECT_EQ(decoder.Info().width, 160);
@@ -74,7 +74,7 @@ TEST_F(FfmpegDecoderTest, DecodesEveryPictureAtItsSizeAndAgainAfterRewind) {
   EXPECT_NEAR(pass.first.time, 0, 1e-9);
   // The first picture is the animation's first, give or take the compression.
   std::vector<unsigned char> drawn(160 * 90 * 4);
-  engine::ClipEncoder::Draw(spec, 0, drawn.data());
+  engine::ClipEncoder::Draw(shape, 0, drawn.data());
   for (auto [x, y] : {std::pair{10, 10}, {80, 45}, {150, 80}}) {
     const uint8_t* got = Pixel(pass.first, x, y);
     const unsigned char* want = drawn.data() + (y * 160 + x) * 4;
@@ -90,7 +90,7 @@ TEST_F(FfmpegDecoderTest, DecodesEveryPictureAtItsSizeAndAgainAfterRewind) {
 TEST_F(FfmpegDecoderTest, FitsPicturesInsideTheOutputWithBlackBars) {
   struct Case {
     const char* name;
-    ClipSpec spec;
+    ClipShape shape;
     int outW, outH;
   };
   const Case cases[] = {
@@ -101,14 +101,14 @@ TEST_F(FfmpegDecoderTest, FitsPicturesInsideTheOutputWithBlackBars) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto clip = MakeClip(std::string(c.name) + ".mp4", c.spec);
+    const auto clip = MakeClip(std::string(c.name) + ".mp4", c.shape);
     FfmpegDecoder decoder;
     decoder.SetOutputSize(c.outW, c.outH);
     ASSERT_TRUE(decoder.OpenFile(clip)) << decoder.Error();
     Decoded d = DecodeAll(decoder, c.outW, c.outH);
     EXPECT_EQ(d.frames, 3);
     ASSERT_TRUE(d.sizesRight);
-    const engine::VideoRect fit = engine::FitInside(c.spec.width, c.spec.height, c.outW, c.outH);
+    const engine::VideoRect fit = engine::FitInside(c.shape.width, c.shape.height, c.outW, c.outH);
     for (int y = 0; y < c.outH; ++y) {
       for (int x = 0; x < c.outW; ++x) {
         const bool inside = x >= fit.x && x < fit.x + fit.width && y >= fit.y && y < fit.y + fit.height;

@@ -33,10 +33,10 @@ class VideoFixture : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  std::filesystem::path MakeClip(const std::string& name, const engine::ClipSpec& spec) {
+  std::filesystem::path MakeClip(const std::string& name, const engine::ClipShape& shape) {
     const auto path = dir / name;
     std::string error;
-    EXPECT_TRUE(engine::ClipEncoder::Write(path, spec, error)) << error;
+    EXPECT_TRUE(engine::ClipEncoder::Write(path, shape, error)) << error;
     return path;
   }
 
