@@ -8,6 +8,7 @@
 #include "game/level/ShopManager.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
+#include "game/promo/StreamVideo.h"
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/CollisionDetection.h"
 #include "game/run/StackController.h"
@@ -48,6 +49,7 @@ void RegisterGameTypes() {
   RegisterType<SocialAnalytics>();
   RegisterType<CrossPromotionAds>();
   RegisterType<ShowCrossPromoGames>();
+  RegisterType<StreamVideo>();
 }
 
 }  // namespace game

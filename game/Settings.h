@@ -16,6 +16,10 @@ inline constexpr const char* kRewardedAdUnit = "sundae-rush/rewarded-video";
 /// maker's real host goes here for a release; this reserved name resolves
 /// nowhere, so a build without it downloads nothing.
 inline constexpr const char* kCatalogueHost = "promo.sundaerush.example";
+/// The default promotion of the video popup: the maker's game shown with the
+/// built-in clip when no cached catalogue video can be shown.
+inline constexpr const char* kDefaultPromoTitle = "Cone Tower";
+inline constexpr const char* kDefaultPromoPackage = "com.sundaerush.cones";
 /// The Android class of the quit plugin.
 inline constexpr const char* kQuitPluginClass = "com.sundaerush.quit.QuitPlugin";
 
