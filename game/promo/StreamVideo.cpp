@@ -50,6 +50,12 @@ void StreamVideo::Reflect(engine::TypeBuilder<StreamVideo>& t) {
       .FIELD(GameTitle).FIELD(WatchVideoPanelImage).FIELD(WatchVideoPopupImage).FIELD(MaskImage)
       .FIELD(LoadingIndicatorImage).FIELD(iOSToastMsg);
   t.Instance(&instance);
+  // For scripts and state dumps: whether the popup is up and its video ready.
+  t.Readout("shown", engine::FieldKind::Bool, [](const StreamVideo& s) -> engine::FieldValue { return s.IsShown(); });
+  t.Readout("prepared", engine::FieldKind::Bool, [](const StreamVideo& s) -> engine::FieldValue {
+    const engine::VideoPlayer* p = s.videoPlayer.Get();
+    return p && p->IsPrepared();
+  });
   t.METHOD(PlayCrossPromotionVideo).METHOD(ShowCrossPromotionVideoPopupUI).METHOD(HideCrossPromotionVideoPopupUI)
       .METHOD(RequestCrossPromotionVideo).METHOD(ShowDefault).METHOD(VideoAdWatchClosedWithoutReward)
       .METHOD(ClosePopup).METHOD(OpenPromotion);
@@ -85,9 +91,15 @@ void StreamVideo::SetShown(bool on) {
 }
 
 void StreamVideo::SetLoading(bool on) {
-  SetColor(LoadingIndicatorImage, on ? kDimmed : kTransparent);
-  if (engine::Image* i = LoadingIndicatorImage.Get())
-    if (auto* spinner = i->GetGameObject().GetComponent<LoadingCircle>()) spinner->SetEnabled(on);
+  engine::Image* indicator = LoadingIndicatorImage.Get();
+  if (!indicator) return;
+  const engine::Color& c = on ? kDimmed : kTransparent;
+  indicator->color = c;
+  // The spinner's dots are images of their own and fade with it.
+  engine::Transform& t = indicator->GetTransform();
+  for (int i = 0; i < t.ChildCount(); ++i)
+    if (auto* dot = t.GetChild(i)->GetGameObject().GetComponent<engine::Image>()) dot->color.a = c.a;
+  if (auto* spinner = indicator->GetGameObject().GetComponent<LoadingCircle>()) spinner->SetEnabled(on);
 }
 
 void StreamVideo::ShowCrossPromotionVideoPopupUI() {
