@@ -88,8 +88,10 @@ class GameWorld {
 
   /// Builds the runtime; `dataDir` empty keeps saved state in memory.
   engine::HeadlessRuntime& Boot(const std::filesystem::path& dataDir = {}, bool loadScene = true) {
-    sim = std::make_unique<engine::HeadlessRuntime>(
-        engine::HeadlessConfig{{SUNDAE_SOURCE_DIR "/content", overlay}, dataDir, 1080, 1920});
+    engine::HeadlessConfig config;
+    config.contentRoots = {SUNDAE_SOURCE_DIR "/content", overlay};
+    config.dataDir = dataDir;
+    sim = std::make_unique<engine::HeadlessRuntime>(config);
     sim->GetEngine().random.Seed(7);
     if (loadScene) sim->GetRuntime().LoadScene(1);
     return *sim;
