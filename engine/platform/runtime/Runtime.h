@@ -5,6 +5,7 @@
 // window). Tests, the driver and the game all start here.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,19 +94,14 @@ class Runtime {
   std::unique_ptr<Analytics> analytics;
 
  private:
+  /// One step of the frame's first phase, run where it was added.
+  struct FirstPhaseStep : FrameSystem {
+    explicit FirstPhaseStep(std::function<void()> run) : run(std::move(run)) {}
+    void ApplyInput() override { run(); }
+    std::function<void()> run;
+  };
   /// Applies queued input as the frame's first step.
-  struct InputPhase : FrameSystem {
-    explicit InputPhase(InputState& in) : input(in) {}
-    void ApplyInput() override { input.ApplyEvents(); }
-    InputState& input;
-  };
-  InputPhase inputPhase{input};
-  /// Hands the notifications other threads queued to the game, right after input.
-  struct NotificationPhase : FrameSystem {
-    explicit NotificationPhase(MainThreadQueue& q) : queue(q) {}
-    void ApplyInput() override { queue.Drain(); }
-    MainThreadQueue& queue;
-  };
+  FirstPhaseStep inputPhase{[this] { input.ApplyEvents(); }};
 
  public:
   /// Work that SDK threads hand to the main loop.
@@ -120,7 +116,8 @@ class Runtime {
   std::unique_ptr<LocalSocial> social;
 
  private:
-  NotificationPhase notificationPhase{notifications};
+  /// Hands the notifications other threads queued to the game, right after input.
+  FirstPhaseStep notificationPhase{[this] { notifications.Drain(); }};
 
  public:
   std::unique_ptr<UiSystem> ui;
