@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/video/ClipEncoder.h"
@@ -20,7 +21,7 @@ class VideoFixture : public ::testing::Test {
  protected:
   VideoFixture() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::path(::testing::TempDir()) / "sundae-video" /
+    dir = std::filesystem::path(::testing::TempDir()) / ("sundae-video-" + std::to_string(::getpid())) /
           (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
