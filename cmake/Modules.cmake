@@ -1,10 +1,14 @@
 # One static library per source folder. A folder's CMakeLists.txt calls
 #   sundae_module(engine_core DEPS ...)
-# and every .cpp in it becomes part of that library. Include paths are from
-# the source root ("engine/core/GameObject.h").
+# and every .cpp in it becomes part of that library, except the files named
+# after EXCLUDE (a backend the build has no library for). Include paths are
+# from the source root ("engine/core/GameObject.h").
 function(sundae_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

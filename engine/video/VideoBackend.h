@@ -1,7 +1,8 @@
 #pragma once
 // The video service a platform plugs in (Engine::Find<VideoBackend>()): it
 // turns a local file into a VideoStream and names the folders of our built-in
-// clips. Two of them: FfmpegVideo in a window, NullVideo headless.
+// clips. FfmpegVideo in a window, NullVideo headless; its headers name no
+// FFmpeg type, so the web build has the player without FFmpeg.
 
 #include <filesystem>
 #include <memory>

@@ -11,6 +11,11 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/device/Device.h"
 #include "engine/net/HttpClient.h"
+#if defined(SUNDAE_HTTP_CURL)
+#include "engine/net/CurlHttpClient.h"
+#else
+#include "engine/net/NullHttpClient.h"
+#endif
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -29,8 +34,20 @@
 namespace engine {
 
 namespace {
+
 constexpr const char* kPrefsFile = "prefs.txt";
+
+// The build's HTTP backend (engine/net's CMakeLists says which it has).
+std::unique_ptr<HttpClient> MakeHttpClient(HttpSettings settings) {
+#if defined(SUNDAE_HTTP_CURL)
+  return std::make_unique<CurlHttpClient>(std::move(settings));
+#else
+  Log::Info("net: this build has no HTTP backend; every download fails");
+  return std::make_unique<NullHttpClient>(std::move(settings));
+#endif
 }
+
+}  // namespace
 
 const ClipLibrary& Runtime::Clips() {
   static const ClipLibrary clips = ClipLibrary::Standard();
@@ -108,7 +125,7 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   httpSettings.loopbackOnly = config.loopbackOnly;
   Device* d = device.get();
   httpSettings.reachable = [d] { return !d || d->IsNetworkReachable(); };
-  http = std::make_unique<HttpClient>(std::move(httpSettings));
+  http = MakeHttpClient(std::move(httpSettings));
   engine.AddSystem(*http);
   engine.Provide<HttpClient>(http.get());
   messaging = std::make_unique<LocalMessaging>(notifications);

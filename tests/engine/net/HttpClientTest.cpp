@@ -15,10 +15,13 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/device/HeadlessDevice.h"
+#include "engine/net/CurlHttpClient.h"
+#include "engine/net/NullHttpClient.h"
 #include "tests/support/TestHttps.h"
 
 namespace {
 
+using engine::CurlHttpClient;
 using engine::HttpClient;
 using engine::HttpLimits;
 using engine::HttpRequest;
@@ -91,7 +94,7 @@ class HttpClientTest : public ::testing::Test {
 };
 
 TEST_F(HttpClientTest, AnswersStatusBodyAndErrors) {
-  HttpClient client(Settings());
+  CurlHttpClient client(Settings());
   struct Case {
     const char* path;
     bool ok;
@@ -131,7 +134,7 @@ TEST_F(HttpClientTest, RefusesAServerFromAnotherCa) {
     res.set_content("sundae", "text/plain");
   });
   impostor.Start();
-  HttpClient client(Settings());
+  CurlHttpClient client(Settings());
   auto r = client.Start(impostor.Url("/hello"));
   Finish(client, *r);
   impostor.Stop();
@@ -142,7 +145,7 @@ TEST_F(HttpClientTest, RefusesAServerFromAnotherCa) {
 }
 
 TEST_F(HttpClientTest, CutsOffAnswersOverTheCapAndStalls) {
-  HttpClient client(Settings());
+  CurlHttpClient client(Settings());
   HttpLimits small;
   small.maxBytes = 1000;
   for (const char* path : {"/big", "/big-chunked"}) {
@@ -164,7 +167,7 @@ TEST_F(HttpClientTest, RefusesWithoutAConnection) {
   engine::HttpSettings s = Settings();
   bool network = true;
   s.reachable = [&] { return network; };
-  HttpClient client(s);
+  CurlHttpClient client(s);
   auto plain = client.Start("http://127.0.0.1/hello");
   auto remote = client.Start("https://promo.sundaerush.example/x");
   network = false;
@@ -176,6 +179,47 @@ TEST_F(HttpClientTest, RefusesWithoutAConnection) {
     EXPECT_FALSE((*r)->Ok());
   }
   EXPECT_EQ(offline->Error(), "network unreachable");
+  EXPECT_EQ(client.InFlight(), 0u);
+}
+
+// The checks every backend makes before any connection, seen through the
+// client with no network: what gets past them ends with the backend's own
+// refusal. Browsers read a backslash as the end of the host, so the host gate
+// must too.
+TEST(HttpClientRules, SchemeAndHostAreCheckedBeforeAnyBackend) {
+  engine::HttpSettings s;
+  s.loopbackOnly = true;
+  engine::NullHttpClient client(s);
+  const std::string offline = engine::NullHttpClient::kRefusal;
+  struct Case {
+    const char* url;
+    std::string error;
+  } cases[] = {
+      {"https://127.0.0.1:8443/promo.json", offline},
+      {"HTTPS://LOCALHOST/x", offline},
+      {"https://[::1]:8443/x", offline},
+      {"https://user@127.0.0.1/x", offline},
+      {"http://127.0.0.1/x", "not an https address"},
+      {"https://127.0.0.1 .example/x", "not an https address"},
+      {"https://promo.sundaerush.example/x", "only local hosts"},
+      {"https://127.0.0.1.sundaerush.example/x", "only local hosts"},
+      {"https://127.0.0.1@promo.sundaerush.example/x", "only local hosts"},
+      {"https://promo.sundaerush.example\\@127.0.0.1/x", "only local hosts"},
+      {"https://localhost.sundaerush.example/x", "only local hosts"},
+  };
+  std::vector<std::shared_ptr<HttpRequest>> requests;
+  for (const Case& c : cases) requests.push_back(client.Start(c.url));
+  auto dropped = client.Start("https://127.0.0.1/dropped");
+  dropped->Cancel();
+  EXPECT_EQ(client.InFlight(), requests.size() + 1);
+  for (auto& r : requests) EXPECT_FALSE(r->Done()) << r->Url() << ": refusals finish at the next poll";
+  client.Poll();
+  for (size_t i = 0; i < requests.size(); ++i) {
+    ASSERT_TRUE(requests[i]->Done()) << cases[i].url;
+    EXPECT_FALSE(requests[i]->Ok()) << cases[i].url;
+    EXPECT_EQ(requests[i]->Error().rfind(cases[i].error, 0), 0u) << cases[i].url << ": " << requests[i]->Error();
+  }
+  EXPECT_FALSE(dropped->Done()) << "a cancelled request is never finished";
   EXPECT_EQ(client.InFlight(), 0u);
 }
 
