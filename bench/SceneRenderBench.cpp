@@ -34,7 +34,7 @@ std::unique_ptr<HeadlessRuntime> RunningLevel(float seconds) {
   auto sim = std::make_unique<HeadlessRuntime>(
       HeadlessConfig{{SUNDAE_SOURCE_DIR "/content"}, {}, kWidth, kHeight});
   sim->GetEngine().random.Seed(11);
-  sim->GetEngine().prefs->SetInt(game::PrefKeys::kLevelNo, kLevel);
+  sim->GetEngine().Get<engine::PrefStore>().SetInt(game::PrefKeys::kLevelNo, kLevel);
   if (!sim->GetRuntime().LoadScene(1)) return nullptr;
   sim->Frames(90);
   // Level20 offers the rate-us prompt first; a tap cannot start the run under it.

@@ -204,8 +204,7 @@ std::string ScriptCommands::ApplyTesterCommand(const std::string& line,
 std::string ScriptCommands::Pref(const std::vector<std::string>& w) {
   std::int32_t value = 0;
   if (w.size() != 3 || !Int32(w[2], value)) return "pref needs KEY and a 32-bit integer VALUE";
-  if (!runtime.engine.prefs) return "no preference store";
-  runtime.engine.prefs->SetInt(w[1], value);
+  runtime.engine.Get<engine::PrefStore>().SetInt(w[1], value);
   return {};
 }
 

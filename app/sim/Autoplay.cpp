@@ -114,12 +114,12 @@ int Autoplay::LevelCount(const engine::TemplateSource& templates) {
 
 bool Autoplay::Run(std::ostream& out) {
   engine::Engine& e = runtime.GetEngine();
-  e.prefs->SetInt(PrefKeys::kLevelNo, level);
-  e.prefs->SetInt(PrefKeys::kSound, 1);
-  e.prefs->SetInt(PrefKeys::kVibration, 1);
-  e.prefs->SetInt(PrefKeys::kInitialValue, 1);
+  e.Get<engine::PrefStore>().SetInt(PrefKeys::kLevelNo, level);
+  e.Get<engine::PrefStore>().SetInt(PrefKeys::kSound, 1);
+  e.Get<engine::PrefStore>().SetInt(PrefKeys::kVibration, 1);
+  e.Get<engine::PrefStore>().SetInt(PrefKeys::kInitialValue, 1);
   // The rate-us prompt would hold the start; the bot has answered it.
-  e.prefs->SetInt(PrefKeys::kRateusStatus, 1);
+  e.Get<engine::PrefStore>().SetInt(PrefKeys::kRateusStatus, 1);
   if (!runtime.GetRuntime().LoadScene(1)) return false;
   runtime.Frames(90);  // the level is built and the stage placed
 
@@ -139,7 +139,7 @@ bool Autoplay::Run(std::ostream& out) {
   in.PointerUp();
   const int count = stack->count;
   const int amount = stack->totalAmount;
-  const int before = e.prefs->GetInt(PrefKeys::kTotalMoney);
+  const int before = e.Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney);
 
   // Wait for the claim panel, then take the plain claim or restart.
   UIManager* ui = UIManager::Instance.Get();
@@ -154,7 +154,7 @@ bool Autoplay::Run(std::ostream& out) {
   }
   runtime.Frames(60 * 3);
 
-  const int after = e.prefs->GetInt(PrefKeys::kTotalMoney);
+  const int after = e.Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney);
   nlohmann::json line = {{"level", level},
                          {"count", count},
                          {"totalAmount", amount},
@@ -163,7 +163,7 @@ bool Autoplay::Run(std::ostream& out) {
                          {"level_no", lm->level_no},
                          {"nextLevelBuilt", static_cast<bool>(lm->current_level) && lm->level_no == level + (count > 0 ? 1 : 0)},
                          {"allLevelsCompleted", lm->isAchievement},
-                         {"saved", e.prefs->SaveError().empty()}};
+                         {"saved", e.Get<engine::PrefStore>().SaveError().empty()}};
   out << line.dump() << std::endl;
   return frames < kMaxFrames;
 }

@@ -15,14 +15,14 @@ nlohmann::json StateDumper::Header() const {
 
 nlohmann::json StateDumper::Prefs() const {
   nlohmann::json out = nlohmann::json::object();
-  engine::PrefStore& prefs = *runtime.GetEngine().prefs;
+  engine::PrefStore& prefs = runtime.GetEngine().Get<engine::PrefStore>();
   for (const std::string& key : prefs.Keys()) out[key] = prefs.GetInt(key);
   return out;
 }
 
 void StateDumper::SaveState(nlohmann::json& out) const {
   // The values above live in memory; this says whether they are on disk too.
-  const engine::PrefStore& prefs = *runtime.GetEngine().prefs;
+  const engine::PrefStore& prefs = runtime.GetEngine().Get<engine::PrefStore>();
   out["prefsSaved"] = prefs.SaveError().empty();
   if (!prefs.SaveError().empty()) out["prefsError"] = prefs.SaveError();
 }
@@ -48,7 +48,7 @@ nlohmann::json StateDumper::Dump(const std::string& what) {
     out["instances"] = Instances();
   } else if (what == "prefs") {
     out["prefs"] = Prefs();
-    out["unflushed"] = runtime.GetEngine().prefs->UnflushedKeys();
+    out["unflushed"] = runtime.GetEngine().Get<engine::PrefStore>().UnflushedKeys();
     SaveState(out);
   } else if (what == "events") {
     out["events"] = runtime.TakeEventsJson();

@@ -12,6 +12,7 @@
 #include "app/sim/Workload.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/TemplateSource.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   }
   bool ok = false;
   if (options.autoplay) {
-    const int levels = game::Autoplay::LevelCount(*sim.GetEngine().templates);
+    const int levels = game::Autoplay::LevelCount(sim.GetEngine().Get<engine::TemplateSource>());
     if (options.level > levels) {
       std::cerr << "sundae-sim: --level " << options.level << ": there are " << levels
                 << " levels (1 to " << levels << ")\n";
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     ok = runner.Run(script, options.script.string());
   }
   // A run whose saved state never reached the disk did not do what it said.
-  engine::PrefStore& prefs = *sim.GetEngine().prefs;
+  engine::PrefStore& prefs = sim.GetEngine().Get<engine::PrefStore>();
   if (!prefs.Flush()) {
     std::cerr << "sundae-sim: saved state not written: " << prefs.SaveError() << "\n";
     return 1;

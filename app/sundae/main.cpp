@@ -107,12 +107,13 @@ int Run(const game::AppOptions& options) {
   runtime.SetVideo(std::make_unique<engine::FfmpegVideo>(
       engine::Runtime::ClipFolders(options.ContentRoots())));
   engine::RendererTextures textures(renderer);
-  runtime.engine.Provide<engine::TextureUploader>(&textures);
+  runtime.engine.Provide<engine::TextureUploader>(textures);
   // Whichever way Run ends, the engine does not keep the uploader past its life.
   struct Withdraw {
     engine::Engine& engine;
-    ~Withdraw() { engine.Provide<engine::TextureUploader>(nullptr); }
-  } withdraw{runtime.engine};
+    engine::TextureUploader& textures;
+    ~Withdraw() { engine.Withdraw<engine::TextureUploader>(textures); }
+  } withdraw{runtime.engine, textures};
 
   game::ScriptPlayer script(runtime, [&sdlDevice](bool on) { sdlDevice.SetNetwork(on); });
   if (!options.script.empty() && !script.Load(options.script)) return 2;
@@ -140,7 +141,7 @@ int Run(const game::AppOptions& options) {
     runtime.engine.Frame(dt);
     // The log is off in normal use; a player whose progress is not being kept
     // is told once.
-    if (!toldUnsaved && !runtime.engine.prefs->SaveError().empty()) {
+    if (!toldUnsaved && !runtime.engine.Get<engine::PrefStore>().SaveError().empty()) {
       sdlDevice.ShowToast("Progress cannot be saved on this device");
       toldUnsaved = true;
     }
@@ -161,7 +162,7 @@ int Run(const game::AppOptions& options) {
   // The scenes go first (their callbacks may still talk to the renderer's
   // services), then the GPU state while the context is current.
   runtime.engine.scenes.UnloadAll();
-  runtime.engine.Provide<engine::TextureUploader>(nullptr);
+  runtime.engine.Withdraw<engine::TextureUploader>(textures);
   renderer.Shutdown();
   return status;
 }

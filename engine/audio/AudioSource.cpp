@@ -11,7 +11,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
 }
 
 void AudioSource::Start() {
-  if (AudioBackend* a = GetEngine().audio) {
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) {
     a->SetSourceVolume(Id(), volume);
     a->SetSourceMuted(Id(), mute);
   }
@@ -19,38 +19,38 @@ void AudioSource::Start() {
 }
 
 void AudioSource::OnDisable() {
-  if (AudioBackend* a = GetEngine().audio) a->PauseLoop(Id());
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) a->PauseLoop(Id());
 }
 
 void AudioSource::OnDestroy() {
-  if (AudioBackend* a = GetEngine().audio) a->ReleaseSource(Id());
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) a->ReleaseSource(Id());
 }
 
 void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
-  if (AudioBackend* a = GetEngine().audio; a && !clipName.empty())
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>(); a && !clipName.empty())
     a->PlayOneShot(clipName, volumeScale, Id());
 }
 
 void AudioSource::Play() {
-  if (AudioBackend* a = GetEngine().audio; a && !clip.empty()) a->PlayLoop(Id(), clip);
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>(); a && !clip.empty()) a->PlayLoop(Id(), clip);
 }
 
 void AudioSource::Pause() {
-  if (AudioBackend* a = GetEngine().audio) a->PauseLoop(Id());
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) a->PauseLoop(Id());
 }
 
 void AudioSource::Stop() {
-  if (AudioBackend* a = GetEngine().audio) a->StopLoop(Id());
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) a->StopLoop(Id());
 }
 
 void AudioSource::SetVolume(float v) {
   volume = v;
-  if (AudioBackend* a = GetEngine().audio) a->SetSourceVolume(Id(), v);
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) a->SetSourceVolume(Id(), v);
 }
 
 void AudioSource::SetMute(bool m) {
   mute = m;
-  if (AudioBackend* a = GetEngine().audio) a->SetSourceMuted(Id(), m);
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>()) a->SetSourceMuted(Id(), m);
 }
 
 }  // namespace engine

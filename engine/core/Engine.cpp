@@ -1,6 +1,9 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
 
 #include "engine/core/FrameSystem.h"
 #include "engine/core/GameObject.h"
@@ -15,8 +18,40 @@ Engine::~Engine() {
   scenes.Clear();
 }
 
-void Engine::RemoveSystem(FrameSystem& system) {
-  systems.erase(std::remove(systems.begin(), systems.end(), &system), systems.end());
+namespace {
+
+// "PrefStore" for engine::PrefStore: the name a reader of the log knows.
+std::string ServiceName(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                std::free);
+  std::string name = status == 0 && plain ? plain.get() : mangled;
+  constexpr std::string_view kOwn = "engine::";
+  if (name.starts_with(kOwn)) name.erase(0, kOwn.size());
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::string> Engine::MissingServices() const {
+  std::vector<std::string> missing;
+  for (const std::type_index& type : required)
+    if (!services.contains(type)) missing.push_back("engine service missing: " + ServiceName(type.name()));
+  return missing;
+}
+
+void Engine::MissingService(const std::type_info& type) {
+  Log::Error("engine service missing: ", ServiceName(type.name()));
+  std::abort();
+}
+
+void Engine::SetSystem(SystemSlot slot, FrameSystem& system) {
+  systems[static_cast<size_t>(slot)] = &system;
+}
+
+void Engine::RemoveSystem(SystemSlot slot, const FrameSystem& system) {
+  FrameSystem*& held = systems[static_cast<size_t>(slot)];
+  if (held == &system) held = nullptr;
 }
 
 void Engine::Frame(float dt) {
@@ -29,8 +64,11 @@ void Engine::Frame(float dt) {
   clock.time += scaled;
   ++clock.frameCount;
 
-  // 1. Input.
-  for (FrameSystem* s : systems) s->ApplyInput();
+  // 1. Input: the events since the last frame, then the work other threads
+  //    queued, then finished downloads; last the UI, so a button's click
+  //    handler sees this frame's input and runs before its FixedUpdate and Update.
+  for (SystemSlot slot : {SystemSlot::Input, SystemSlot::Notifications, SystemSlot::Http, SystemSlot::Ui})
+    if (FrameSystem* system = System(slot)) system->ApplyInput();
 
   // 2. Fixed steps: FixedUpdate of all, physics, contact callbacks.
   RunFixedSteps();
@@ -45,9 +83,11 @@ void Engine::Frame(float dt) {
   // 5. LateUpdate.
   lifecycle.RunLateUpdate();
 
-  // 6. Tweens, animators, particles and trails move on; the frame is drawn.
-  for (FrameSystem* s : systems) s->Advance(clock);
-  for (FrameSystem* s : systems) s->Render();
+  // 6. Animators and the toast, then physics takes in the moves of a frame
+  //    without a step, then tweens, then particles and trails; the frame is drawn.
+  for (SystemSlot slot : {SystemSlot::Ui, SystemSlot::Physics, SystemSlot::Tweens, SystemSlot::Effects})
+    if (FrameSystem* system = System(slot)) system->Advance(clock);
+  if (FrameSystem* render = System(SystemSlot::Render)) render->Render();
 
   // 7. End-of-frame routines; deferred destroys; a pending scene load.
   scheduler.RunEndOfFrame();
@@ -71,7 +111,7 @@ void Engine::RunFixedSteps() {
     clock.fixedTime += step;
     ++clock.fixedStepCount;
     lifecycle.RunFixedUpdate();
-    for (FrameSystem* s : systems) s->FixedStep(clock.fixedDeltaTime);
+    if (FrameSystem* physics = System(SystemSlot::Physics)) physics->FixedStep(clock.fixedDeltaTime);
     clock.inFixedStep = false;
     clock.deltaTime = frameDelta;
   }
@@ -79,6 +119,7 @@ void Engine::RunFixedSteps() {
 }
 
 GameObject* Engine::Instantiate(const TemplateRef& ref, Transform* parent) {
+  TemplateSource* templates = Find<TemplateSource>();
   if (!templates) {
     Log::Error("Instantiate ", ref.name, ": no template source");
     return nullptr;
@@ -90,6 +131,7 @@ GameObject* Engine::Instantiate(const TemplateRef& ref, Transform* parent) {
 }
 
 GameObject* Engine::Instantiate(const TemplateRef& ref, Vec3 position, Quat rotation, Transform* parent) {
+  TemplateSource* templates = Find<TemplateSource>();
   if (!templates) {
     Log::Error("Instantiate ", ref.name, ": no template source");
     return nullptr;

@@ -1,12 +1,28 @@
 #pragma once
-// The engine: the clock, the scheduler, the lifecycle, the scenes, and the
-// services the running platform plugged in. It owns the frame and nothing else.
+// The engine: the clock, the scheduler, the lifecycle, the scenes, the
+// services the running platform plugged in and the systems the frame drives.
+// It owns the frame and nothing else.
+//
+// Services are reached one way: by type. The platform's assembly
+// (engine/platform/runtime) provides each one with Provide<T>, and marks with
+// Require<T> those the game cannot run without; no scene is built while one of
+// those is missing, so in a running game Get<T> always finds them. Find<T> is
+// for what may be absent: the optional services (an ad network, the quit
+// control, a texture uploader: a platform may have none, and the game then goes
+// on without rewarded videos, a quit button or pictures of videos), and, in
+// engine modules, any service a module can do without — a module's tests build
+// a bare Engine with that module alone.
 
+#include <array>
+#include <string>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/FrameSystem.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -15,21 +31,10 @@
 
 namespace engine {
 
-class FrameSystem;
 class GameObject;
-class TemplateSource;
 class TransformObserver;
 class Transform;
 struct TemplateRef;
-
-// Services provided by other engine modules; the platform assembly sets them.
-class InputState;
-class PrefStore;
-class PhysicsWorld;
-class Device;
-class AudioBackend;
-class Analytics;
-class ContentLibrary;
 
 class Engine {
  public:
@@ -43,35 +48,58 @@ class Engine {
   SceneManager scenes{*this};
   Random random;
 
-  // Services, not owned. Null where the running platform has none.
-  TemplateSource* templates = nullptr;
-  InputState* input = nullptr;
-  PrefStore* prefs = nullptr;
-  PhysicsWorld* physics = nullptr;
-  Device* device = nullptr;
-  AudioBackend* audio = nullptr;
-  Analytics* analytics = nullptr;
-  ContentLibrary* content = nullptr;
-  /// Hears of moved transforms (physics).
-  TransformObserver* transformObserver = nullptr;
-
-  /// Registers a module's service by type (e.g. the renderer's scene list), for
-  /// modules the engine does not name; Find returns null when none is provided.
+  /// Makes `service` the engine's T (not owned); it replaces an earlier one.
+  /// T is always named: `Provide<Device>(device)`, never deduced.
   template <class T>
-  void Provide(T* service) {
-    extras[std::type_index(typeid(T))] = service;
+  void Provide(std::type_identity_t<T>& service) {
+    services[std::type_index(typeid(T))] = &service;
+    if constexpr (std::is_same_v<T, TransformObserver>) observer = &service;
   }
+  /// Takes back `service` if it is still the engine's T (a newer one stays).
+  template <class T>
+  void Withdraw(const std::type_identity_t<T>& service) {
+    auto it = services.find(std::type_index(typeid(T)));
+    if (it == services.end() || it->second != &service) return;
+    services.erase(it);
+    if constexpr (std::is_same_v<T, TransformObserver>) observer = nullptr;
+  }
+  /// A service the game cannot run without. Missing, it is a fault of the
+  /// assembly: logged as "engine service missing: T", and the process aborts.
+  template <class T>
+  T& Get() const {
+    T* service = Find<T>();
+    if (!service) MissingService(typeid(T));
+    return *service;
+  }
+  /// An optional service, or null when the platform provides none.
   template <class T>
   T* Find() const {
-    auto it = extras.find(std::type_index(typeid(T)));
-    return it == extras.end() ? nullptr : static_cast<T*>(it->second);
+    if constexpr (std::is_same_v<T, TransformObserver>) {
+      return observer;  // asked on every move of a transform: no lookup
+    } else {
+      auto it = services.find(std::type_index(typeid(T)));
+      return it == services.end() ? nullptr : static_cast<T*>(it->second);
+    }
   }
+  /// Marks T as a service the game cannot run without (see MissingServices).
+  template <class T>
+  void Require() {
+    required.emplace_back(typeid(T));
+  }
+  /// "engine service missing: T" for each required service not provided now,
+  /// in the order they were required. The scene manager builds no scene while
+  /// this is not empty.
+  std::vector<std::string> MissingServices() const;
 
-  /// Adds a frame-driven system; systems run in the order they were added.
-  void AddSystem(FrameSystem& system) { systems.push_back(&system); }
-  void RemoveSystem(FrameSystem& system);
+  /// Puts `system` in its slot of the frame (replacing an earlier one there).
+  void SetSystem(SystemSlot slot, FrameSystem& system);
+  /// Empties `slot` if `system` still holds it.
+  void RemoveSystem(SystemSlot slot, const FrameSystem& system);
+  /// The system in `slot`, or null.
+  FrameSystem* System(SystemSlot slot) const { return systems[static_cast<size_t>(slot)]; }
 
-  /// Runs one frame of `dt` real seconds. The only place the frame order is written.
+  /// Runs one frame of `dt` real seconds. The only place the frame order is
+  /// written, including the order of the systems within each phase.
   void Frame(float dt);
 
   /// Builds a template and makes it live, at its own local pose under `parent`.
@@ -85,8 +113,12 @@ class Engine {
  private:
   void RunFixedSteps();
 
-  std::vector<FrameSystem*> systems;
-  std::unordered_map<std::type_index, void*> extras;
+  [[noreturn]] static void MissingService(const std::type_info& type);
+
+  std::array<FrameSystem*, static_cast<size_t>(SystemSlot::Count)> systems{};
+  std::unordered_map<std::type_index, void*> services;
+  std::vector<std::type_index> required;
+  TransformObserver* observer = nullptr;
   double accumulator = 0;
 };
 

@@ -66,7 +66,7 @@ std::string GameObject::Path() const {
 }
 
 void GameObject::NotifyMoved(bool direct) {
-  if (engine.transformObserver) engine.transformObserver->OnMoved(*this, direct);
+  if (TransformObserver* observer = engine.Find<TransformObserver>()) observer->OnMoved(*this, direct);
 }
 
 void GameObject::HierarchyChanged() {

@@ -37,8 +37,16 @@ bool SceneManager::ApplyPendingLoad() {
   int number = pendingLoad;
   pendingLoad = -1;
   if (number < 0) return false;
+  // A service the game cannot run without is missing: refuse here, before any
+  // component could reach for it.
+  if (const std::vector<std::string> missing = engine.MissingServices(); !missing.empty()) {
+    for (const std::string& line : missing) Log::Error(line);
+    Log::Error("scene ", number, " not built: the engine is missing services");
+    return false;
+  }
   auto next = std::make_unique<Scene>(engine, number);
-  if (!engine.templates || !engine.templates->BuildScene(number, *next)) {
+  TemplateSource* templates = engine.Find<TemplateSource>();
+  if (!templates || !templates->BuildScene(number, *next)) {
     Log::Error("scene ", number, " could not be built; the current scene stays");
     engine.lifecycle.AbortBuild(std::vector<GameObject*>(next->Roots()));
     return false;

@@ -30,6 +30,8 @@ class SceneManager {
   void LoadScene(int number) { pendingLoad = number; }
   bool HasPendingLoad() const { return pendingLoad >= 0; }
   /// Applies a pending load now (frame phase 7, or the driver's first scene).
+  /// False, with the current scene kept, when the scene cannot be built or a
+  /// required engine service is missing (Engine::MissingServices, logged).
   bool ApplyPendingLoad();
   /// Moves a root object (with its subtree) to the persistent scene.
   void DontDestroyOnLoad(GameObject& go);

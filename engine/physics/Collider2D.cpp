@@ -39,7 +39,7 @@ void Collider2D::Placement(Vec2& center, Vec2& scale) const {
 }
 
 void Collider2D::OnEnable() {
-  if (PhysicsWorld* w = GetEngine().physics) w->AddCollider2D(*this);
+  if (PhysicsWorld* w = GetEngine().Find<PhysicsWorld>()) w->AddCollider2D(*this);
 }
 
 void Collider2D::OnDisable() {

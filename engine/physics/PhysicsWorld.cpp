@@ -28,9 +28,9 @@ void RegisterPhysicsTypes() {
 
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine(engine), collisions(std::make_unique<CollisionScene>()) {
-  engine.physics = this;
-  engine.transformObserver = this;
-  engine.AddSystem(*this);
+  engine.Provide<PhysicsWorld>(*this);
+  engine.Provide<TransformObserver>(*this);
+  engine.SetSystem(SystemSlot::Physics, *this);
   AdoptExisting();
 }
 
@@ -38,9 +38,9 @@ PhysicsWorld::~PhysicsWorld() {
   collisions->DetachAll();
   for (Rigidbody* b : bodies) b->world = nullptr;
   for (Collider2D* c : colliders2D) c->world = nullptr;
-  if (engine.physics == this) engine.physics = nullptr;
-  if (engine.transformObserver == this) engine.transformObserver = nullptr;
-  engine.RemoveSystem(*this);
+  engine.Withdraw<PhysicsWorld>(*this);
+  engine.Withdraw<TransformObserver>(*this);
+  engine.RemoveSystem(SystemSlot::Physics, *this);
 }
 
 // Components that went live before the world existed join it now.

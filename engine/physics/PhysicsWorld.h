@@ -44,8 +44,8 @@ class Rigidbody;
 
 class PhysicsWorld final : public FrameSystem, public TransformObserver {
  public:
-  /// Joins `engine`: becomes engine.physics and engine.transformObserver and
-  /// runs in its fixed steps. Colliders and bodies already active join at once.
+  /// Joins `engine` as its PhysicsWorld and TransformObserver and as the
+  /// frame's physics system. Colliders and bodies already active join at once.
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;

@@ -6,7 +6,7 @@
 namespace engine {
 
 void Rigidbody::OnEnable() {
-  if (PhysicsWorld* w = GetEngine().physics) w->AddBody(*this);
+  if (PhysicsWorld* w = GetEngine().Find<PhysicsWorld>()) w->AddBody(*this);
 }
 
 void Rigidbody::OnDisable() {

@@ -9,11 +9,11 @@ namespace engine {
 RenderSystem::RenderSystem(Engine& engine, const MeshLibrary& meshes, Renderer& renderer,
                            SceneRendererOptions options)
     : engine(engine), renderer(renderer), scene(engine, meshes, options) {
-  engine.AddSystem(*this);
+  engine.SetSystem(SystemSlot::Render, *this);
 }
 
 RenderSystem::~RenderSystem() {
-  engine.RemoveSystem(*this);
+  engine.RemoveSystem(SystemSlot::Render, *this);
   for (auto& [key, p] : pictures) renderer.DestroyTexture(p.texture);
 }
 

@@ -262,10 +262,11 @@ void SceneRenderer::CullLabels(RenderFrame& frame) {
 void SceneRenderer::GatherSky(RenderFrame& frame) {
   frame.sky = SkyGradient{};
   const RenderSettings* settings = RenderSettings::Active.Get();
-  if (!settings || !engine.content || settings->skybox.empty()) return;
+  ContentLibrary* content = engine.Find<ContentLibrary>();
+  if (!settings || !content || settings->skybox.empty()) return;
   if (settings->skybox != skyPath) {
     skyPath = settings->skybox;
-    sky = engine.content->FindMaterial(skyPath);
+    sky = content->FindMaterial(skyPath);
     if (sky && !sky->isSky) Log::Error("render: material '", skyPath, "' is not a sky");
   }
   if (sky && sky->isSky) frame.sky = {sky->skyTop, sky->skyHorizon, sky->skyBottom};

@@ -24,7 +24,8 @@ class LocalRewardedAds::Ad : public RewardedAd {
   void Load() override {
     if (state != State::Idle) return;
     state = State::Loading;
-    const bool online = network.engine.device && network.engine.device->IsNetworkReachable();
+    const Device* device = network.engine.Find<Device>();
+    const bool online = device && device->IsNetworkReachable();
     const bool unlucky = std::uniform_real_distribution<double>(0, 1)(network.random) < network.settings.failRate;
     if (!online) {
       network.delivery.Deliver(notifier.MakeAfter([this] { state = State::Done; }, &RewardedAdHandlers::failedToLoad,

@@ -16,13 +16,13 @@ constexpr float kEndSlack = 1e-4f;
 }  // namespace
 
 TweenSystem::TweenSystem(Engine& engine) : engine(engine) {
-  engine.AddSystem(*this);
-  engine.Provide<TweenSystem>(this);
+  engine.SetSystem(SystemSlot::Tweens, *this);
+  engine.Provide<TweenSystem>(*this);
 }
 
 TweenSystem::~TweenSystem() {
-  engine.RemoveSystem(*this);
-  if (engine.Find<TweenSystem>() == this) engine.Provide<TweenSystem>(nullptr);
+  engine.RemoveSystem(SystemSlot::Tweens, *this);
+  engine.Withdraw<TweenSystem>(*this);
 }
 
 Vec3 TweenSystem::Tween::ValueAt(float time) const {

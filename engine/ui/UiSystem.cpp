@@ -137,14 +137,14 @@ UiSystem::UiSystem(Engine& engine, InputState& in) : UiSystem(engine) {
 }
 
 UiSystem::UiSystem(Engine& engine) : engine(engine) {
-  engine.AddSystem(*this);
-  engine.Provide<UiSystem>(this);
+  engine.SetSystem(SystemSlot::Ui, *this);
+  engine.Provide<UiSystem>(*this);
 }
 
 UiSystem::~UiSystem() {
   if (input) input->SetPointerOverUIHook(nullptr);
-  engine.RemoveSystem(*this);
-  if (engine.Find<UiSystem>() == this) engine.Provide<UiSystem>(nullptr);
+  engine.RemoveSystem(SystemSlot::Ui, *this);
+  engine.Withdraw<UiSystem>(*this);
 }
 
 void UiSystem::SetScreenSize(int width, int height) {

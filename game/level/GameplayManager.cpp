@@ -85,7 +85,7 @@ void GameplayManager::Awake() {
 
 void GameplayManager::Start() {
   Instance = this;
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   for (const char* key : {PrefKeys::kTotalShield, PrefKeys::kTotalMagnet}) {
     if (prefs.HasKey(key)) continue;
     prefs.SetInt(key, PrefKeys::kFirstBoosterStock);
@@ -111,7 +111,7 @@ bool GameplayManager::RunUnderway() const {
 int GameplayManager::SpendOne(const char* key) { return AddToStock(key, -1); }
 
 int GameplayManager::AddToStock(const char* key, int count) {
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   const int value = engine::SaturatingAdd(prefs.GetInt(key), count);
   prefs.SetInt(key, value);
   prefs.Flush();
@@ -119,7 +119,7 @@ int GameplayManager::AddToStock(const char* key, int count) {
 }
 
 void GameplayManager::CheckBoostersCount() {
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   shieldCount = prefs.GetInt(PrefKeys::kTotalShield);
   magnetCount = prefs.GetInt(PrefKeys::kTotalMagnet);
   ShowCount(shieldCountText.Get(), shieldCount);
@@ -143,7 +143,7 @@ bool GameplayManager::ReadyToSpend(BoosterType type) {
   }
   if (count < 0) return false;
   if (!RunUnderway()) {
-    GetEngine().device->ShowToast(shield ? "Please use shield once the game starts..!"
+    GetEngine().Get<engine::Device>().ShowToast(shield ? "Please use shield once the game starts..!"
                                          : "Please use magnet once the game starts..!");
     return false;
   }
@@ -252,7 +252,7 @@ void GameplayManager::ShowBoosterRewardVideo() {
 void GameplayManager::ClaimBoosterRewardVideo(const std::string& booster, int count) {
   if (booster == "shield") IncreaseShieldCount(count);
   else if (booster == "magnet") IncreaseMagnetCount(count);
-  GetEngine().device->ShowToast("You earned 1 " + booster);
+  GetEngine().Get<engine::Device>().ShowToast("You earned 1 " + booster);
 }
 
 void GameplayManager::IncreaseShieldCount(int count) {

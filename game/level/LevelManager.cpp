@@ -71,7 +71,7 @@ std::string LevelManager::SkyFor(const std::string& tag, int oneOrTwo) {
 
 void LevelManager::Start() {
   Instance = this;
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   if (!prefs.HasKey(PrefKeys::kLevelNo)) prefs.SetInt(PrefKeys::kLevelNo, PrefKeys::kFirstLevel);
   level_no = prefs.GetInt(PrefKeys::kLevelNo);
   StartLevel(level_no);
@@ -87,16 +87,17 @@ void LevelManager::OnDestroy() {
 void LevelManager::StartLevel(int level) {
   engine::Engine& e = GetEngine();
   const std::string name = kLevelPrefix + std::to_string(level);
-  if (!e.templates || !e.templates->HasTemplate(name)) {
+  if (!e.Get<engine::TemplateSource>().HasTemplate(name)) {
     Invoke(&LevelManager::ShowAchievement, kAchievementDelay);
     isAchievement = true;
   } else {
     UIManager* ui = UIManager::Instance.Get();
-    if (e.prefs->GetInt(PrefKeys::kAchievementShow) == 1 && ui) ui->HideAchievementPanel();
+    engine::PrefStore& prefs = e.Get<engine::PrefStore>();
+    if (prefs.GetInt(PrefKeys::kAchievementShow) == 1 && ui) ui->HideAchievementPanel();
     current_level = e.Instantiate(engine::TemplateRef{name});
     Invoke(&LevelManager::SetStagePosition, kStageDelay);
     Invoke(&LevelManager::ChangeSkybox, kSkyboxDelay);
-    if (IsRateUsLevel(level) && e.prefs->GetInt(PrefKeys::kRateusStatus) == 0 && ui) {
+    if (IsRateUsLevel(level) && prefs.GetInt(PrefKeys::kRateusStatus) == 0 && ui) {
       ui->isPopup = true;
       ui->Invoke(&UIManager::ShowRateUsPanel, kRateUsDelay);
     }
@@ -124,7 +125,7 @@ void LevelManager::IncreaseLevelNo() {
 }
 
 void LevelManager::saveLevelNo(int level) {
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kLevelNo, level);
   prefs.Flush();
 }
@@ -134,8 +135,8 @@ void LevelManager::UpdateLevelNoText() {
 }
 
 void LevelManager::levelUpEvent(int levelNo, const std::string& title) {
-  if (engine::Analytics* a = GetEngine().analytics)
-    a->LogEvent(title + "_" + std::to_string(levelNo) + "Completed", "LevelNumber", levelNo);
+  GetEngine().Get<engine::Analytics>().LogEvent(title + "_" + std::to_string(levelNo) + "Completed",
+                                                "LevelNumber", levelNo);
 }
 
 void LevelManager::ShowAchievement() {
@@ -158,7 +159,7 @@ void LevelManager::ChangeSkybox() {
   if (!platform) return;  // a level without a platform keeps the current sky
   std::string sky = SkyFor(platform->Tag(), e.random.Range(1, 3));
   if (sky.empty()) return;
-  if (e.content && !e.content->FindMaterial(sky)) {
+  if (!e.Get<engine::ContentLibrary>().FindMaterial(sky)) {
     engine::Log::Error("sky material ", sky, " is missing; the sky stays");
     return;
   }
@@ -235,7 +236,7 @@ void LevelManager::ShowWinFx() {
     }
   }
   if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayFireworkMultiple();
-  if (e.prefs->GetInt(PrefKeys::kVibration) == 1) e.device->Vibrate(kWinVibrationMs);
+  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1) e.Get<engine::Device>().Vibrate(kWinVibrationMs);
   ScoreHandAnimation(true);
   StackController* stack = StackController::Instance.Get();
   if (stack && stack->isHighScore) {

@@ -41,7 +41,7 @@ void ShopManager::OnDestroy() {
 void ShopManager::ShowShopPanel() {
   if (UIManager* ui = UIManager::Instance.Get()) ui->isPopup = true;
   SetActive(shopPanel.Get(), true);
-  if (totalAmountText) totalAmountText->text = std::to_string(GetEngine().prefs->GetInt(PrefKeys::kTotalMoney));
+  if (totalAmountText) totalAmountText->text = std::to_string(GetEngine().Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney));
   // Stops motion, physics, booster timers and delayed calls of the whole game.
   GetEngine().clock.timeScale = 0;
 }
@@ -74,9 +74,9 @@ void ShopManager::Unlock_5Shields() { Unlock(Booster::shield, kBigPack, kBigPack
 
 void ShopManager::Unlock(Booster booster, int amount, int price, const char* unlockedToast) {
   engine::Engine& e = GetEngine();
-  const int balance = e.prefs->GetInt(PrefKeys::kTotalMoney);
+  const int balance = e.Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney);
   if (balance < price) {
-    e.device->ShowToast("Insufficient amount to unlock this item..!");
+    e.Get<engine::Device>().ShowToast("Insufficient amount to unlock this item..!");
     return;
   }
   GameplayManager* gm = GameplayManager::Instance.Get();
@@ -88,11 +88,11 @@ void ShopManager::Unlock(Booster booster, int amount, int price, const char* unl
   if (booster == Booster::shield) gm->IncreaseShieldCount(amount);
   else gm->IncreaseMagnetCount(amount);
   UpdateTotalAmout(engine::SaturatingSub(balance, price));
-  e.device->ShowToast(unlockedToast);
+  e.Get<engine::Device>().ShowToast(unlockedToast);
 }
 
 void ShopManager::UpdateTotalAmout(int amount) {
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kTotalMoney, amount);
   prefs.Flush();
   if (totalAmountText) totalAmountText->text = std::to_string(amount);

@@ -103,7 +103,7 @@ void CrossPromotionAds::Awake() {
   e.scenes.DontDestroyOnLoad(GetGameObject());
   // Without a data directory there is no cache: the paths stay empty and
   // every file operation below does nothing (never the file system's root).
-  const std::string base = e.device ? e.device->DataDir().string() : std::string();
+  const std::string base = e.Get<engine::Device>().DataDir().string();
   if (!base.empty()) {
     jsonPath = base + "/Resources/gamespromotion.json";
     appIconPath = base + "/Resources/Icons/";
@@ -332,7 +332,7 @@ void CrossPromotionAds::Show(GameObject* RefObj, const engine::TemplateRef& RefB
     }
   }
   engine::Engine& e = GetEngine();
-  if (e.device && e.device->IsNetworkReachable()) StartRoutine(GetJSONFile(panel));
+  if (e.Get<engine::Device>().IsNetworkReachable()) StartRoutine(GetJSONFile(panel));
   if (FileExists(jsonPath)) ShowCrossPromoGames(panel);
 }
 
@@ -340,7 +340,7 @@ void CrossPromotionAds::DisplayAppIcon(const PromoPanel& panel) {
   if (!jsonData.is_object() || !panel.imageNameList) return;
   std::vector<std::string>& shown = *panel.imageNameList;
   engine::Engine& e = GetEngine();
-  const std::string ownPackage = e.device ? e.device->PackageId() : std::string();
+  const std::string ownPackage = e.Get<engine::Device>().PackageId();
   for (const Catalogue::GameEntry& entry : Catalogue::GameEntries(jsonData)) {
     if (!Catalogue::IsSafeFileName(entry.imageName)) continue;
     const std::string path = appIconPath + entry.imageName + ".jpg";
@@ -380,7 +380,7 @@ void CrossPromotionAds::DestroyAll() {
 }
 
 void CrossPromotionAds::OnClick(const std::string& pckgName) {
-  if (engine::Device* d = GetEngine().device) d->OpenURL(kStoreLink + pckgName);
+  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + pckgName);
 }
 
 void CrossPromotionAds::QuitApplication() {

@@ -127,7 +127,7 @@ bool StreamVideo::IsShown() const {
 
 void StreamVideo::RequestCrossPromotionVideo() {
   engine::Engine& e = GetEngine();
-  if (!e.device || !e.device->IsNetworkReachable()) {
+  if (!e.Get<engine::Device>().IsNetworkReachable()) {
     ShowDefault();
     return;
   }
@@ -139,22 +139,18 @@ void StreamVideo::RequestCrossPromotionVideo() {
     ShowDefault();
     return;
   }
-  engine::PrefStore* prefs = e.prefs;
-  if (!prefs) {
-    ShowDefault();
-    return;
-  }
+  engine::PrefStore& prefs = e.Get<engine::PrefStore>();
   const int count = static_cast<int>(entries->size());
-  int index = prefs->GetInt(kNextGameIndex);
+  int index = prefs.GetInt(kNextGameIndex);
   if (index >= count || index < 0) {
     index = 0;
-    prefs->SetInt(kNextGameIndex, 0);
+    prefs.SetInt(kNextGameIndex, 0);
   }
   bool visited = false;
   for (int i = index; i < count; ++i) {
     visited = true;
     // Every entry visited uses up its turn, shown or not.
-    prefs->SetInt(kNextGameIndex, prefs->GetInt(kNextGameIndex) + 1);
+    prefs.SetInt(kNextGameIndex, prefs.GetInt(kNextGameIndex) + 1);
     const Catalogue::VideoEntry& entry = (*entries)[static_cast<size_t>(i)];
     if (std::optional<std::string> path = ads->GetPathToVideo(entry.videoName)) {
       if (engine::Text* title = GameTitle.Get()) title->text = entry.gameName;
@@ -227,7 +223,7 @@ void StreamVideo::OnClick(const std::string& pckgName) {
           package = entry.packageName;
           break;
         }
-  if (engine::Device* d = GetEngine().device) d->OpenURL(kStoreLink + package);
+  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + package);
 }
 
 void StreamVideo::OpenPromotion() {
@@ -235,7 +231,8 @@ void StreamVideo::OpenPromotion() {
 }
 
 void StreamVideo::VideoAdWatchClosedWithoutReward() {
-  if (engine::PrefStore* prefs = GetEngine().prefs) prefs->SetInt(kNextGameIndex, prefs->GetInt(kNextGameIndex) - 1);
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
+  prefs.SetInt(kNextGameIndex, prefs.GetInt(kNextGameIndex) - 1);
 }
 
 // ---- the toast -------------------------------------------------------------

@@ -92,7 +92,7 @@ void StackController::Start() {
   SetBodyKinematic(true);
   initialPos = GetTransform().Position();
   initialSpeed = movementSpeed;
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   if (!prefs.HasKey(PrefKeys::kHighScore)) prefs.SetInt(PrefKeys::kHighScore, 0);
   if (!prefs.HasKey(PrefKeys::kTotalMoney)) prefs.SetInt(PrefKeys::kTotalMoney, totalMoney);
   CheckTotalAmount();
@@ -112,7 +112,7 @@ void StackController::InstantiateConeStack() {
 }
 
 void StackController::GetInput() {
-  if (GetEngine().input->GetMouseButton(0)) {
+  if (GetEngine().Get<engine::InputState>().GetMouseButton(0)) {
     isTouching = true;
     UIManager* ui = UIManager::Instance.Get();
     bool achievementShown = ui && ui->acievementPanel && ui->acievementPanel->ActiveSelf();
@@ -142,7 +142,7 @@ void StackController::Update() {
 }
 
 void StackController::StartPressCheck() {
-  engine::InputState& in = *GetEngine().input;
+  engine::InputState& in = GetEngine().Get<engine::InputState>();
   if (!in.GetMouseButtonDown(0)) return;
   UIManager* ui = UIManager::Instance.Get();
   if (ui && ui->acievementPanel && ui->acievementPanel->ActiveSelf()) return;
@@ -196,7 +196,7 @@ void StackController::FixedUpdate() {
       gm->DeactivateMagnet();
       gm->SetBoostersButton(false);
     }
-    engine::PrefStore& prefs = *GetEngine().prefs;
+    engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
     highScore = prefs.GetInt(PrefKeys::kHighScore);
     if (totalAmount > highScore && !isHighScore) {
       highScore = totalAmount;
@@ -209,7 +209,7 @@ void StackController::FixedUpdate() {
   endPoint = rainbowPos + EndPointOffset(count);
 
   if (pos.z <= endPoint && !isFinishPoint) {
-    if (isTouching) touchPosX += GetEngine().input->GetAxis("Mouse X") * controlSpeed * dt;
+    if (isTouching) touchPosX += GetEngine().Get<engine::InputState>().GetAxis("Mouse X") * controlSpeed * dt;
     pos.x = std::clamp(touchPosX, -kSteerLimit, kSteerLimit);
     tr.SetPosition(pos);
   }
@@ -243,7 +243,7 @@ void StackController::OnCollisionEnter(engine::Collider& other) {
   isStack = true;
   if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayStackSfx();
   engine::Engine& e = GetEngine();
-  if (e.prefs->GetInt(PrefKeys::kVibration) == 1) e.device->Vibrate(kPickupVibrationMs);
+  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1) e.Get<engine::Device>().Vibrate(kPickupVibrationMs);
 
   GameObject* holder = coneStack.Get();
   if (holder) {
@@ -311,7 +311,7 @@ void StackController::RemoveCones(GameObject& cone, const std::string& collision
 }
 
 void StackController::CheckTotalAmount() {
-  totalMoney = GetEngine().prefs->GetInt(PrefKeys::kTotalMoney);
+  totalMoney = GetEngine().Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney);
   if (claimTotalMoneyText) claimTotalMoneyText->text = std::to_string(totalMoney);
   if (totalMoneyText) totalMoneyText->text = std::to_string(totalMoney);
 }
@@ -347,7 +347,7 @@ void StackController::ResetHandPosition() {
 
 void StackController::ClaimAmount() {
   totalMoney = engine::SaturatingAdd(totalMoney, totalAmount);
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kTotalMoney, totalMoney);
   prefs.Flush();
   if (claimTotalMoneyText) claimTotalMoneyText->text = std::to_string(totalMoney);
@@ -435,10 +435,9 @@ bool StackController::IsStacked(const GameObject& cone) const {
 
 void StackController::ShowMagnetEffect() {
   engine::Engine& e = GetEngine();
-  if (!e.physics) return;
   const float step = speed * e.clock.deltaTime;
   const Vec3 holder = GetTransform().Position();
-  for (engine::Collider* shape : e.physics->OverlapSphere(holder, kMagnetReach)) {
+  for (engine::Collider* shape : e.Get<engine::PhysicsWorld>().OverlapSphere(holder, kMagnetReach)) {
     GameObject& o = shape->GetGameObject();
     engine::Transform& t = o.GetTransform();
     const Vec3 p = t.Position();

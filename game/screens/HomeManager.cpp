@@ -53,11 +53,11 @@ bool HomeManager::StartInScene(engine::Engine& engine, int scene) {
 void HomeManager::Awake() {
   engine::Engine& e = GetEngine();
   // Aspect test: exactly 1.6 counts as the less elongated kind.
-  const engine::Vec2 screen = e.device ? e.device->ScreenSize() : engine::Vec2{1080, 1920};
+  const engine::Vec2 screen = e.Get<engine::Device>().ScreenSize();
   if (screen.x > 0 && screen.y / screen.x <= kScaleByHeightRatio && canvasUI)
     if (auto* canvas = canvasUI->GetComponent<engine::Canvas>()) canvas->matchWidthOrHeight = 1;
 
-  engine::PrefStore& prefs = *e.prefs;
+  engine::PrefStore& prefs = e.Get<engine::PrefStore>();
   if (prefs.GetInt(PrefKeys::kInitialValue) == 0) {
     prefs.SetInt(PrefKeys::kInitialValue, 1);
     prefs.SetInt(PrefKeys::kVibration, 1);
@@ -90,8 +90,7 @@ void HomeManager::OnDestroy() {
 }
 
 void HomeManager::Update() {
-  engine::InputState* input = GetEngine().input;
-  if (!input || !input->BackPressed() || !isHomeScene) return;
+  if (!GetEngine().Get<engine::InputState>().BackPressed() || !isHomeScene) return;
   if (isExit) {
     isExit = false;
     SetActive(exitPanel, false);
@@ -103,8 +102,8 @@ void HomeManager::Update() {
 
 void HomeManager::CheckSound() {
   engine::Engine& e = GetEngine();
-  const int sound = e.prefs->GetInt(PrefKeys::kSound);
-  if ((sound == 1 || sound == 0) && e.audio) e.audio->SetGlobalVolume(static_cast<float>(sound));
+  const int sound = e.Get<engine::PrefStore>().GetInt(PrefKeys::kSound);
+  if (sound == 1 || sound == 0) e.Get<engine::AudioBackend>().SetGlobalVolume(static_cast<float>(sound));
 }
 
 void HomeManager::AnimatePlayButton() {

@@ -39,38 +39,40 @@ void SoundManager::Play(const std::string& clip) {
 // since it vibrates only on 1. So the switch shows that state and the first
 // press leaves it with a proper 0 or 1, instead of a switch that never moves.
 void SoundManager::CheckSoundAndVibration() {
-  engine::Engine& e = GetEngine();
-  const int sound = e.prefs->GetInt(PrefKeys::kSound);
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
+  engine::AudioBackend& audio = GetEngine().Get<engine::AudioBackend>();
+  const int sound = prefs.GetInt(PrefKeys::kSound);
   if (sound == 1 || sound == 0) {
-    if (e.audio) e.audio->SetGlobalVolume(static_cast<float>(sound));
+    audio.SetGlobalVolume(static_cast<float>(sound));
     if (soundOn) soundOn->SetActive(sound == 1);
   } else {
     engine::Log::Warning("sound setting holds ", sound, "; the volume is left as it is");
-    if (soundOn) soundOn->SetActive(!e.audio || e.audio->GlobalVolume() > 0);
+    if (soundOn) soundOn->SetActive(audio.GlobalVolume() > 0);
   }
-  const int vibration = e.prefs->GetInt(PrefKeys::kVibration);
+  const int vibration = prefs.GetInt(PrefKeys::kVibration);
   if (vibration != 1 && vibration != 0) engine::Log::Warning("vibration setting holds ", vibration, "; read as off");
   if (vibrationOn) vibrationOn->SetActive(vibration == 1);
 }
 
 void SoundManager::ToggleSound() {
-  engine::Engine& e = GetEngine();
-  if (e.prefs->GetInt(PrefKeys::kSound) == 0) {
-    e.prefs->SetInt(PrefKeys::kSound, 1);
-    if (e.audio) e.audio->SetGlobalVolume(1);
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
+  engine::AudioBackend& audio = GetEngine().Get<engine::AudioBackend>();
+  if (prefs.GetInt(PrefKeys::kSound) == 0) {
+    prefs.SetInt(PrefKeys::kSound, 1);
+    audio.SetGlobalVolume(1);
     if (soundOn) soundOn->SetActive(true);
     PlayButtonClick();  // after the volume is back, so it is heard
   } else {
-    e.prefs->SetInt(PrefKeys::kSound, 0);
-    if (e.audio) e.audio->SetGlobalVolume(0);
+    prefs.SetInt(PrefKeys::kSound, 0);
+    audio.SetGlobalVolume(0);
     if (soundOn) soundOn->SetActive(false);
   }
-  e.prefs->Flush();
+  prefs.Flush();
 }
 
 // Not saved here: the value reaches the file with the store's next save.
 void SoundManager::ToggleVibration() {
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   const bool on = prefs.GetInt(PrefKeys::kVibration) != 1;
   prefs.SetInt(PrefKeys::kVibration, on ? 1 : 0);
   if (vibrationOn) vibrationOn->SetActive(on);

@@ -61,8 +61,7 @@ void UIManager::Awake() {
 // --- The back key ----------------------------------------------------------------
 
 void UIManager::Update() {
-  engine::InputState* input = GetEngine().input;
-  if (!input || !input->BackPressed()) return;
+  if (!GetEngine().Get<engine::InputState>().BackPressed()) return;
   ShopManager* shop = ShopManager::Instance.Get();
   GameplayManager* boosters = GameplayManager::Instance.Get();
   if (isExit) {
@@ -140,17 +139,17 @@ void UIManager::CloseRateUsPanel() {
 
 void UIManager::RateUsClick() {
   PlayClick();
-  engine::Engine& e = GetEngine();
-  e.prefs->SetInt(PrefKeys::kRateusStatus, 1);
-  e.prefs->Flush();
-  e.device->OpenURL(kStoreLink + PackageName);
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
+  prefs.SetInt(PrefKeys::kRateusStatus, 1);
+  prefs.Flush();
+  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + PackageName);
   Invoke(&UIManager::CloseRateUsPanel, kRateUsCloseDelay);
 }
 
 void UIManager::ShowAchievementPanel() {
   SetActive(acievementPanel, true);
   isPopup = true;
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kAchievementShow, 1);
   prefs.Flush();
   Invoke(&UIManager::ShowReplayButton, kReplayButtonDelay);
@@ -161,7 +160,7 @@ void UIManager::ShowReplayButton() { SetActive(replayButton, true); }
 void UIManager::HideAchievementPanel() {
   SetActive(acievementPanel, false);
   isPopup = false;
-  engine::PrefStore& prefs = *GetEngine().prefs;
+  engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kAchievementShow, 0);
   prefs.Flush();
   SetActive(replayButton, false);

@@ -71,8 +71,7 @@ void AdsManager::OnDestroy() {
 const std::string& AdsManager::AdUnitId() const { return isTestAdsEnabled ? sampleAdUnitId : productionAdUnitId; }
 
 bool AdsManager::CheckInternetConnection() const {
-  const engine::Device* device = GetEngine().device;
-  return device && device->IsNetworkReachable();
+  return GetEngine().Get<engine::Device>().IsNetworkReachable();
 }
 
 void AdsManager::StartGameAds() { CreateAndLoadRewardedAd(); }
@@ -121,7 +120,7 @@ void AdsManager::CreateAndLoadRewardedAd() {
 
 void AdsManager::UserChoseToWatchAd(const std::string& rewardType) {
   if (!CheckInternetConnection()) {
-    GetEngine().device->ShowToast("Check your internet connection..!");
+    GetEngine().Get<engine::Device>().ShowToast("Check your internet connection..!");
     return;
   }
   Log::Info("UserChoseToWatchAd reward type = ", rewardType);
@@ -205,19 +204,20 @@ void AdsManager::Grant() {
 
 void AdsManager::RewardCoins(int coins) {
   engine::Engine& e = GetEngine();
-  e.device->ShowToast("You earned " + std::to_string(coins) + " money!!");
-  const int total = e.prefs->GetInt(PrefKeys::kTotalMoney) + coins;
+  engine::PrefStore& prefs = e.Get<engine::PrefStore>();
+  e.Get<engine::Device>().ShowToast("You earned " + std::to_string(coins) + " money!!");
+  const int total = prefs.GetInt(PrefKeys::kTotalMoney) + coins;
   if (ShopManager* shop = ShopManager::Instance.Get()) {
     shop->UpdateTotalAmout(total);
   } else {
     // Without the shop on screen the reward is still kept.
-    e.prefs->SetInt(PrefKeys::kTotalMoney, total);
-    e.prefs->Flush();
+    prefs.SetInt(PrefKeys::kTotalMoney, total);
+    prefs.Flush();
   }
 }
 
 void AdsManager::RewardClaimCoins(int coins) {
-  GetEngine().device->ShowToast("You earned " + std::to_string(coins) + " money!!");
+  GetEngine().Get<engine::Device>().ShowToast("You earned " + std::to_string(coins) + " money!!");
   if (ClaimMoney* claim = ClaimMoney::Instance.Get()) claim->ClaimMultiplyRewarded();
 }
 

@@ -27,7 +27,7 @@ void GameStartup::Awake() {
     return;
   }
   engine::Engine& e = GetEngine();
-  if (e.device) e.device->KeepScreenAwake(true);
+  e.Get<engine::Device>().KeepScreenAwake(true);
   instance = this;
   e.scenes.DontDestroyOnLoad(GetGameObject());
   if (switchLogOff) Log::SetGameLogEnabled(false);

@@ -132,7 +132,7 @@ class GameWorld {
   }
 
   engine::Engine& Engine() { return sim->GetEngine(); }
-  engine::PrefStore& Prefs() { return *sim->GetEngine().prefs; }
+  engine::PrefStore& Prefs() { return sim->GetEngine().Get<engine::PrefStore>(); }
   game::StackController& Stack() { return *game::StackController::Instance.Get(); }
   game::LevelManager& Levels() { return *game::LevelManager::Instance.Get(); }
   game::UIManager& Ui() { return *game::UIManager::Instance.Get(); }

@@ -107,31 +107,29 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   prefs = config.dataDir.empty() ? std::make_unique<PrefStore>()
                                  : std::make_unique<PrefStore>(config.dataDir / kPrefsFile);
   content = std::make_unique<ContentLibrary>(config.contentRoots);
-  engine.input = &input;
-  engine.prefs = prefs.get();
-  engine.templates = content.get();
-  engine.content = content.get();
-  engine.device = device.get();
-  engine.audio = audio.get();
-  engine.analytics = analytics.get();
+  engine.Provide<InputState>(input);
+  engine.Provide<PrefStore>(*prefs);
+  engine.Provide<TemplateSource>(*content);
+  engine.Provide<ContentLibrary>(*content);
+  if (device) engine.Provide<Device>(*device);
+  if (audio) engine.Provide<AudioBackend>(*audio);
+  if (analytics) engine.Provide<Analytics>(*analytics);
 
-  // Systems run in the order added: input first, then UI (button presses),
-  // physics in fixed steps, then the animation phase.
-  engine.AddSystem(inputPhase);
-  engine.AddSystem(notificationPhase);
-  engine.Provide<MainThreadQueue>(&notifications);
+  engine.SetSystem(SystemSlot::Input, inputPhase);
+  engine.SetSystem(SystemSlot::Notifications, notificationPhase);
+  engine.Provide<MainThreadQueue>(notifications);
   HttpSettings httpSettings;
   httpSettings.caBundle = config.caBundle;
   httpSettings.loopbackOnly = config.loopbackOnly;
   Device* d = device.get();
   httpSettings.reachable = [d] { return !d || d->IsNetworkReachable(); };
   http = MakeHttpClient(std::move(httpSettings));
-  engine.AddSystem(*http);
-  engine.Provide<HttpClient>(http.get());
+  engine.SetSystem(SystemSlot::Http, *http);
+  engine.Provide<HttpClient>(*http);
   messaging = std::make_unique<LocalMessaging>(notifications);
   social = std::make_unique<LocalSocial>(notifications);
-  engine.Provide<Messaging>(messaging.get());
-  engine.Provide<Social>(social.get());
+  engine.Provide<Messaging>(*messaging);
+  engine.Provide<Social>(*social);
   SetVideo(std::make_unique<NullVideo>(ClipFolders(config.contentRoots)));
   ui = std::make_unique<UiSystem>(engine, input);
   physics = std::make_unique<PhysicsWorld>(engine);
@@ -145,6 +143,31 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   }
   tweens = std::make_unique<TweenSystem>(engine);
   effects = std::make_unique<EffectsSystem>(engine);
+  RequireGameServices();
+}
+
+void Runtime::RequireGameServices() {
+  // What the game reaches with Engine::Get. The backends come from the caller,
+  // the rest is built above; no scene is built while any is missing. Not
+  // here, because the game goes on without them: RewardedAds and QuitService
+  // (plugged in by the app, if the platform has them) and TextureUploader
+  // (only with a renderer).
+  engine.Require<InputState>();
+  engine.Require<PrefStore>();
+  engine.Require<TemplateSource>();
+  engine.Require<ContentLibrary>();
+  engine.Require<Device>();
+  engine.Require<AudioBackend>();
+  engine.Require<Analytics>();
+  engine.Require<MainThreadQueue>();
+  engine.Require<HttpClient>();
+  engine.Require<Messaging>();
+  engine.Require<Social>();
+  engine.Require<VideoBackend>();
+  engine.Require<UiSystem>();
+  engine.Require<PhysicsWorld>();
+  engine.Require<TweenSystem>();
+  engine.Require<EffectsSystem>();
 }
 
 Runtime::~Runtime() {
@@ -152,36 +175,38 @@ Runtime::~Runtime() {
   // talk to still exist; a normal shutdown then flushes the saved state.
   engine.scenes.UnloadAll();
   // The network goes after the objects that hold its ads, before the queue.
-  engine.Provide<RewardedAds>(nullptr);
+  if (ads) engine.Withdraw<RewardedAds>(*ads);
   ads.reset();
-  engine.Provide<VideoBackend>(nullptr);
+  if (video) engine.Withdraw<VideoBackend>(*video);
   video.reset();
-  engine.Provide<QuitService>(nullptr);
+  if (quit) engine.Withdraw<QuitService>(*quit);
   quit.reset();
-  engine.Provide<HttpClient>(nullptr);
-  engine.RemoveSystem(*http);
+  engine.Withdraw<HttpClient>(*http);
+  engine.RemoveSystem(SystemSlot::Http, *http);
   http.reset();
-  engine.Provide<Messaging>(nullptr);
-  engine.Provide<Social>(nullptr);
+  engine.Withdraw<Messaging>(*messaging);
+  engine.Withdraw<Social>(*social);
   messaging.reset();
   social.reset();
   effects.reset();
   tweens.reset();
   physics.reset();
   ui.reset();
-  engine.RemoveSystem(notificationPhase);
-  engine.RemoveSystem(inputPhase);
+  engine.RemoveSystem(SystemSlot::Notifications, notificationPhase);
+  engine.RemoveSystem(SystemSlot::Input, inputPhase);
   if (prefs) prefs->Flush();
 }
 
 void Runtime::SetRewardedAds(std::unique_ptr<RewardedAds> network) {
+  if (ads) engine.Withdraw<RewardedAds>(*ads);
   ads = std::move(network);
-  engine.Provide<RewardedAds>(ads.get());
+  if (ads) engine.Provide<RewardedAds>(*ads);
 }
 
 void Runtime::SetVideo(std::unique_ptr<VideoBackend> backend) {
+  if (video) engine.Withdraw<VideoBackend>(*video);
   video = std::move(backend);
-  engine.Provide<VideoBackend>(video.get());
+  if (video) engine.Provide<VideoBackend>(*video);
 }
 
 std::vector<std::filesystem::path> Runtime::ClipFolders(
@@ -194,8 +219,9 @@ std::vector<std::filesystem::path> Runtime::ClipFolders(
 }
 
 void Runtime::SetQuit(std::unique_ptr<QuitService> service) {
+  if (quit) engine.Withdraw<QuitService>(*quit);
   quit = std::move(service);
-  engine.Provide<QuitService>(quit.get());
+  if (quit) engine.Provide<QuitService>(*quit);
 }
 
 std::vector<std::string> Runtime::ValidateContent() {

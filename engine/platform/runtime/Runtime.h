@@ -94,7 +94,7 @@ class Runtime {
   std::unique_ptr<Analytics> analytics;
 
  private:
-  /// One step of the frame's first phase, run where it was added.
+  /// One step of the frame's first phase, run in the slot it was given.
   struct FirstPhaseStep : FrameSystem {
     explicit FirstPhaseStep(std::function<void()> run) : run(std::move(run)) {}
     void ApplyInput() override { run(); }
@@ -126,6 +126,9 @@ class Runtime {
   std::unique_ptr<EffectsSystem> effects;
 
  private:
+  /// Marks the services the game reaches with Engine::Get (see Engine::Require).
+  void RequireGameServices();
+
   /// The collider layer matrix, content-relative (see LayerMatrix).
   static constexpr const char* kLayersFile = "physics.json";
   std::vector<std::string> layerErrors;  // from reading it, reported by ValidateContent

@@ -15,13 +15,13 @@
 namespace engine {
 
 EffectsSystem::EffectsSystem(Engine& engine) : engine(engine) {
-  engine.Provide<EffectsSystem>(this);
-  engine.AddSystem(*this);
+  engine.Provide<EffectsSystem>(*this);
+  engine.SetSystem(SystemSlot::Effects, *this);
 }
 
 EffectsSystem::~EffectsSystem() {
-  engine.RemoveSystem(*this);
-  engine.Provide<EffectsSystem>(nullptr);
+  engine.RemoveSystem(SystemSlot::Effects, *this);
+  engine.Withdraw<EffectsSystem>(*this);
 }
 
 void EffectsSystem::Remove(TrailRenderer& t) { trails.erase(std::remove(trails.begin(), trails.end(), &t), trails.end()); }

@@ -55,10 +55,13 @@ class ContentFixture : public ::testing::Test {
   /// A fresh library over `roots` (default: the base folder), plugged into the engine.
   ContentLibrary& Library(std::vector<fs::path> roots = {}) {
     if (roots.empty()) roots.push_back(Base());
-    engine.templates = nullptr;
+    if (lib) {
+      engine.Withdraw<TemplateSource>(*lib);
+      engine.Withdraw<ContentLibrary>(*lib);
+    }
     lib = std::make_unique<ContentLibrary>(std::move(roots));
-    engine.templates = lib.get();
-    engine.content = lib.get();
+    engine.Provide<TemplateSource>(*lib);
+    engine.Provide<ContentLibrary>(*lib);
     return *lib;
   }
 

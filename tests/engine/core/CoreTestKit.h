@@ -144,7 +144,7 @@ class CoreTest : public ::testing::Test {
       if (level != engine::LogLevel::Info) errors.push_back(line);
     });
     eng = std::make_unique<Engine>();
-    eng->templates = &templates;
+    eng->Provide<engine::TemplateSource>(templates);
   }
   void TearDown() override {
     Probe::hook = nullptr;

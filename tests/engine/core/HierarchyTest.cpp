@@ -327,7 +327,7 @@ TEST_F(InstantiateTest, UnderAnInactiveParentWakesOnActivation) {
 
 TEST_F(InstantiateTest, MissingTemplateOrSourceIsAnErrorAndNull) {
   EXPECT_EQ(eng->Instantiate(TemplateRef{"Nope"}), nullptr);
-  eng->templates = nullptr;
+  eng->Withdraw<engine::TemplateSource>(templates);
   EXPECT_EQ(eng->Instantiate(TemplateRef{"Coin"}, Vec3{}, Quat{}), nullptr);
   EXPECT_EQ(errors.size(), 2u);
 }
@@ -408,7 +408,7 @@ class MoveLog : public engine::TransformObserver {
 TEST_F(HierarchyTest, MoveReportsReachWatchedDescendantsOncePerCleanPose) {
   using Moves = std::vector<std::pair<std::string, bool>>;
   MoveLog log;
-  eng->transformObserver = &log;
+  eng->Provide<engine::TransformObserver>(log);
   Transform& p = Make("P")->GetTransform();
   Transform& c = Make("C", &p)->GetTransform();
   Transform& g = Make("G", &c)->GetTransform();

@@ -204,7 +204,7 @@ TEST_F(SceneRendererTest, LabelsOutOfViewAreLeftOutAndTheRestKeepTheirText) {
 
 TEST_F(SceneRendererTest, SkyComesFromTheActiveRenderSettingsMaterial) {
   ContentLibrary content({SUNDAE_SOURCE_DIR "/content"});
-  engine.content = &content;
+  engine.Provide<ContentLibrary>(content);
   const Material* pink = content.FindMaterial("skybox_materials/pink_1");
   ASSERT_TRUE(pink && pink->isSky);
 
@@ -222,7 +222,7 @@ TEST_F(SceneRendererTest, SkyComesFromTheActiveRenderSettingsMaterial) {
   EXPECT_EQ(frame.sky.top, SkyGradient{}.top);
   EXPECT_EQ(errors.size(), 1u);
   engine.scenes.UnloadAll();
-  engine.content = nullptr;
+  engine.Withdraw<ContentLibrary>(content);
 }
 
 TEST(SceneRendererUiTest, DrawListBecomesRendererItems) {

@@ -22,14 +22,14 @@ class UiFixture : public ::testing::Test {
  protected:
   UiFixture() {
     RegisterUiTypes();
-    engine.input = &input;
-    engine.AddSystem(inputPhase);
+    engine.Provide<InputState>(input);
+    engine.SetSystem(SystemSlot::Input, inputPhase);
     ui = std::make_unique<UiSystem>(engine, input);
   }
   ~UiFixture() override {
     engine.scenes.UnloadAll();
     ui.reset();
-    engine.RemoveSystem(inputPhase);
+    engine.RemoveSystem(SystemSlot::Input, inputPhase);
   }
 
   GameObject* MakeCanvas(const std::string& name, float match = 0, int sortOrder = 0) {

@@ -45,7 +45,7 @@ class PlayerFixture : public VideoFixture {
  protected:
   PlayerFixture() {
     video = std::make_unique<engine::NullVideo>(std::vector<std::filesystem::path>{dir});
-    engine.Provide<engine::VideoBackend>(video.get());
+    engine.Provide<engine::VideoBackend>(*video);
     player = engine.scenes.Active().CreateGameObject("Popup")->AddComponent<VideoPlayer>();
   }
   ~PlayerFixture() override { engine.scenes.UnloadAll(); }
@@ -175,8 +175,8 @@ struct WaitableVideo : engine::VideoBackend {
 TEST_F(PlayerFixture, WithFfmpegPicturesReachTheTextureAtTheOutputSizeAndLoop) {
   WaitableVideo ffmpeg({dir});
   RecordingTextures textures;
-  engine.Provide<engine::VideoBackend>(&ffmpeg);
-  engine.Provide<engine::TextureUploader>(&textures);
+  engine.Provide<engine::VideoBackend>(ffmpeg);
+  engine.Provide<engine::TextureUploader>(textures);
   MakeClip("Promo.mp4", {160, 90, 6, 12});  // half a second
   player->clip = "Promo";
   player->outputWidth = 200;
@@ -203,12 +203,12 @@ TEST_F(PlayerFixture, WithFfmpegPicturesReachTheTextureAtTheOutputSizeAndLoop) {
   const uint32_t texture = player->Texture();
   engine.scenes.UnloadAll();
   EXPECT_EQ(textures.sizes.count(texture), 0u) << "the texture goes with the player";
-  engine.Provide<engine::TextureUploader>(nullptr);
+  engine.Withdraw<engine::TextureUploader>(textures);
 }
 
 TEST_F(PlayerFixture, WithFfmpegBadFilesAreOneErrorLineEach) {
   WaitableVideo ffmpeg({dir});
-  engine.Provide<engine::VideoBackend>(&ffmpeg);
+  engine.Provide<engine::VideoBackend>(ffmpeg);
   const auto good = ReadFile(MakeClip("good.mp4", {64, 36, 10, 10}));
   std::vector<uint8_t> corrupt = good;
   const std::string mdat = "mdat";

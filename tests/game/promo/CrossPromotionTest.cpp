@@ -420,7 +420,7 @@ TEST_F(CrossPromotionTest, OneCatalogueObjectAcrossLoadsAndQuitEndsTheApp) {
   ASSERT_TRUE(sim->GetRuntime().LoadScene(1));
   sim->Frames(1);
   EXPECT_EQ(Ads(), first) << "the game scene's second copy destroyed itself";
-  sim->GetEngine().prefs->SetInt("TotalMoney", 42);
+  sim->GetEngine().Get<engine::PrefStore>().SetInt("TotalMoney", 42);
   Find(kPanel)->GetComponent<game::ShowCrossPromoGames>()->QuitApplication();
   EXPECT_TRUE(sim->Quit().Requested());
   EXPECT_EQ(sim->Quit().PluginClass(), game::Settings::kQuitPluginClass);

@@ -57,7 +57,7 @@ class LayersTest : public ::testing::Test {
   void SetUp() override { world.Boot({}, false); }
 
   engine::Engine& E() { return world.Engine(); }
-  int Layer(const char* name) { return E().physics->Layers().Find(name); }
+  int Layer(const char* name) { return E().Get<engine::PhysicsWorld>().Layers().Find(name); }
 
   // A kinematic body at the origin carrying one item, as the holder carries the stack.
   GameObject& Carry(Item item) {
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, PieceLayersTest, ::testing::ValuesIn(AllCases()
 // loose cone (a cream on the stack does not meet it), and the score hand
 // lights the block it enters.
 TEST_F(LayersTest, PickupsAndTheScoreHandStillPair) {
-  const engine::LayerMatrix& layers = E().physics->Layers();
+  const engine::LayerMatrix& layers = E().Get<engine::PhysicsWorld>().Layers();
   const int holder = Layer("Holder"), cone = Layer("Cone"), cream = Layer("Cream");
   EXPECT_TRUE(layers.Pairs(holder, cone));
   EXPECT_TRUE(layers.Pairs(cone, cone));

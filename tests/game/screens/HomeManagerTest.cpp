@@ -44,7 +44,7 @@ TEST_F(HomeTest, OnlyZeroOrOneInSoundSetsTheVolume) {
   for (const Case& c : cases) {
     HomeWorld w;
     w.Boot({}, false);
-    w.Engine().audio->SetGlobalVolume(0.4f);
+    w.Engine().Get<engine::AudioBackend>().SetGlobalVolume(0.4f);
     w.Prefs().SetInt("initial value", 1);
     w.Prefs().SetInt("sound", c.stored);
     ASSERT_TRUE(HomeManager::StartInScene(w.Engine(), 0));

@@ -27,7 +27,7 @@ class HomeWorld : public GameWorld {
 
   game::HomeManager& Home() { return *game::HomeManager::Instance.Get(); }
   engine::AudioSource& Music() { return *Home().audioMenuMusic.Get(); }
-  float GlobalVolume() { return Engine().audio->GlobalVolume(); }
+  float GlobalVolume() { return Engine().Get<engine::AudioBackend>().GlobalVolume(); }
   void Back() { sim->Input().Back(); }
   void Click(const std::string& path) {
     engine::GameObject* go = Find(path);

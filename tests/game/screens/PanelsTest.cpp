@@ -162,7 +162,7 @@ TEST_F(PanelsTest, RateUsGrowsInAndRatingSavesBeforeTheStorePageThenResets) {
     int statusWhenOpened = -1;
     bool savedWhenOpened = false;
   } device(world.Prefs());
-  world.Engine().device = &device;
+  world.Engine().Provide<engine::Device>(device);
   const std::string savedName = UIManager::PackageName;
   UIManager::PackageName = "org.example.sundae";
 
@@ -196,7 +196,7 @@ TEST_F(PanelsTest, RateUsGrowsInAndRatingSavesBeforeTheStorePageThenResets) {
   EXPECT_EQ(world.Prefs().GetInt("RateusStatus"), 0);
 
   UIManager::PackageName = savedName;
-  world.Engine().device = &world.sim->Device();
+  world.Engine().Provide<engine::Device>(world.sim->Device());
 }
 
 TEST_F(PanelsTest, AchievementShowsReplayAfterTwoSecondsAndHidingClearsTheSharedFlag) {

@@ -28,7 +28,7 @@ class SoundSettingsTest : public ::testing::Test {
     world.Prefs().SetInt("initial value", 1);
     world.Prefs().SetInt("sound", sound);
     world.Prefs().SetInt("vibration", vibration);
-    world.Engine().audio->SetGlobalVolume(0.4f);  // so "left alone" shows
+    world.Engine().Get<engine::AudioBackend>().SetGlobalVolume(0.4f);  // so "left alone" shows
     world.sim->GetRuntime().LoadScene(1);
     world.Frames(2);
     world.Ui().ShowSettingPanel();
@@ -47,7 +47,7 @@ class SoundSettingsTest : public ::testing::Test {
       if (e.kind == AudioEvent::Kind::OneShot && e.clip == "button_click") gains.push_back(e.gain);
     return gains;
   }
-  float Volume() { return world.Engine().audio->GlobalVolume(); }
+  float Volume() { return world.Engine().Get<engine::AudioBackend>().GlobalVolume(); }
 };
 
 TEST_F(SoundSettingsTest, MarksFollowTheStoredSettingsAtCreation) {
@@ -64,12 +64,12 @@ TEST_F(SoundSettingsTest, MarksFollowTheStoredSettingsAtCreation) {
     w.Boot({}, false);
     w.Prefs().SetInt("sound", c.sound);
     w.Prefs().SetInt("vibration", c.vibration);
-    w.Engine().audio->SetGlobalVolume(0.4f);
+    w.Engine().Get<engine::AudioBackend>().SetGlobalVolume(0.4f);
     w.sim->GetRuntime().LoadScene(1);
     SoundManager& s = *w.Find("/Managers")->GetComponent<SoundManager>();
     EXPECT_EQ(Mark(s.soundOn), c.soundMark) << c.sound;
     EXPECT_EQ(Mark(s.vibrationOn), c.vibrationMark) << c.vibration;
-    EXPECT_FLOAT_EQ(w.Engine().audio->GlobalVolume(), c.volume) << c.sound;
+    EXPECT_FLOAT_EQ(w.Engine().Get<engine::AudioBackend>().GlobalVolume(), c.volume) << c.sound;
   }
 }
 
