@@ -54,7 +54,9 @@ class SweepSteering : public engine::Component {
 };
 
 // The number of a layer the content names, or the default layer.
-int Layer(engine::Engine& e, const char* name) { return std::max(0, e.Get<engine::PhysicsWorld>().Layers().Find(name)); }
+int Layer(engine::Engine& e, const char* name) {
+  return std::max(0, e.Get<engine::PhysicsWorld>().Layers().Find(name));
+}
 
 GameObject* Box(engine::Scene& scene, const std::string& name, const char* tag, Vec3 pos, Vec3 halfExtents,
                 bool trigger, int layer) {

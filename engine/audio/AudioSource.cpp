@@ -32,7 +32,8 @@ void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
 }
 
 void AudioSource::Play() {
-  if (AudioBackend* a = GetEngine().Find<AudioBackend>(); a && !clip.empty()) a->PlayLoop(Id(), clip);
+  if (AudioBackend* a = GetEngine().Find<AudioBackend>(); a && !clip.empty())
+    a->PlayLoop(Id(), clip);
 }
 
 void AudioSource::Pause() {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
+
+#include <cxxabi.h>
 
 #include "engine/core/FrameSystem.h"
 #include "engine/core/GameObject.h"
@@ -23,8 +24,8 @@ namespace {
 // "PrefStore" for engine::PrefStore: the name a reader of the log knows.
 std::string ServiceName(const char* mangled) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                std::free);
+  std::unique_ptr<char, void (*)(void*)> plain(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   std::string name = status == 0 && plain ? plain.get() : mangled;
   constexpr std::string_view kOwn = "engine::";
   if (name.starts_with(kOwn)) name.erase(0, kOwn.size());
@@ -36,7 +37,8 @@ std::string ServiceName(const char* mangled) {
 std::vector<std::string> Engine::MissingServices() const {
   std::vector<std::string> missing;
   for (const std::type_index& type : required)
-    if (!services.contains(type)) missing.push_back("engine service missing: " + ServiceName(type.name()));
+    if (!services.contains(type))
+      missing.push_back("engine service missing: " + ServiceName(type.name()));
   return missing;
 }
 
@@ -67,7 +69,8 @@ void Engine::Frame(float dt) {
   // 1. Input: the events since the last frame, then the work other threads
   //    queued, then finished downloads; last the UI, so a button's click
   //    handler sees this frame's input and runs before its FixedUpdate and Update.
-  for (SystemSlot slot : {SystemSlot::Input, SystemSlot::Notifications, SystemSlot::Http, SystemSlot::Ui})
+  for (SystemSlot slot :
+       {SystemSlot::Input, SystemSlot::Notifications, SystemSlot::Http, SystemSlot::Ui})
     if (FrameSystem* system = System(slot)) system->ApplyInput();
 
   // 2. Fixed steps: FixedUpdate of all, physics, contact callbacks.
@@ -85,7 +88,8 @@ void Engine::Frame(float dt) {
 
   // 6. Animators and the toast, then physics takes in the moves of a frame
   //    without a step, then tweens, then particles and trails; the frame is drawn.
-  for (SystemSlot slot : {SystemSlot::Ui, SystemSlot::Physics, SystemSlot::Tweens, SystemSlot::Effects})
+  for (SystemSlot slot :
+       {SystemSlot::Ui, SystemSlot::Physics, SystemSlot::Tweens, SystemSlot::Effects})
     if (FrameSystem* system = System(slot)) system->Advance(clock);
   if (FrameSystem* render = System(SystemSlot::Render)) render->Render();
 
@@ -111,7 +115,8 @@ void Engine::RunFixedSteps() {
     clock.fixedTime += step;
     ++clock.fixedStepCount;
     lifecycle.RunFixedUpdate();
-    if (FrameSystem* physics = System(SystemSlot::Physics)) physics->FixedStep(clock.fixedDeltaTime);
+    if (FrameSystem* physics = System(SystemSlot::Physics))
+      physics->FixedStep(clock.fixedDeltaTime);
     clock.inFixedStep = false;
     clock.deltaTime = frameDelta;
   }

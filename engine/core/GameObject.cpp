@@ -66,7 +66,8 @@ std::string GameObject::Path() const {
 }
 
 void GameObject::NotifyMoved(bool direct) {
-  if (TransformObserver* observer = engine.Find<TransformObserver>()) observer->OnMoved(*this, direct);
+  if (TransformObserver* observer = engine.Find<TransformObserver>())
+    observer->OnMoved(*this, direct);
 }
 
 void GameObject::HierarchyChanged() {

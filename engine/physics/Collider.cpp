@@ -37,7 +37,8 @@ void Collider::SetLayer(int newLayer) {
 }
 
 void Collider::OnEnable() {
-  if (PhysicsWorld* world = GetEngine().Find<PhysicsWorld>()) world->Collisions().AddCollider(*this);
+  if (PhysicsWorld* world = GetEngine().Find<PhysicsWorld>())
+    world->Collisions().AddCollider(*this);
 }
 
 void Collider::OnDisable() {

@@ -143,8 +143,9 @@ bool GameplayManager::ReadyToSpend(BoosterType type) {
   }
   if (count < 0) return false;
   if (!RunUnderway()) {
-    GetEngine().Get<engine::Device>().ShowToast(shield ? "Please use shield once the game starts..!"
-                                         : "Please use magnet once the game starts..!");
+    const char* toast = shield ? "Please use shield once the game starts..!"
+                               : "Please use magnet once the game starts..!";
+    GetEngine().Get<engine::Device>().ShowToast(toast);
     return false;
   }
   return true;

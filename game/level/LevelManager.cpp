@@ -236,7 +236,8 @@ void LevelManager::ShowWinFx() {
     }
   }
   if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayFireworkMultiple();
-  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1) e.Get<engine::Device>().Vibrate(kWinVibrationMs);
+  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1)
+    e.Get<engine::Device>().Vibrate(kWinVibrationMs);
   ScoreHandAnimation(true);
   StackController* stack = StackController::Instance.Get();
   if (stack && stack->isHighScore) {

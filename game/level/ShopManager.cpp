@@ -41,7 +41,9 @@ void ShopManager::OnDestroy() {
 void ShopManager::ShowShopPanel() {
   if (UIManager* ui = UIManager::Instance.Get()) ui->isPopup = true;
   SetActive(shopPanel.Get(), true);
-  if (totalAmountText) totalAmountText->text = std::to_string(GetEngine().Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney));
+  if (totalAmountText)
+    totalAmountText->text =
+        std::to_string(GetEngine().Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney));
   // Stops motion, physics, booster timers and delayed calls of the whole game.
   GetEngine().clock.timeScale = 0;
 }

@@ -74,7 +74,8 @@ void CollisionDetection::JumpCone(GameObject& cone) {
 
 void CollisionDetection::Vibrate() {
   engine::Engine& e = GetEngine();
-  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1) e.Get<engine::Device>().Vibrate(vibrate);
+  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1)
+    e.Get<engine::Device>().Vibrate(vibrate);
 }
 
 void CollisionDetection::ShieldEffect() {

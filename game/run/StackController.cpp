@@ -209,7 +209,8 @@ void StackController::FixedUpdate() {
   endPoint = rainbowPos + EndPointOffset(count);
 
   if (pos.z <= endPoint && !isFinishPoint) {
-    if (isTouching) touchPosX += GetEngine().Get<engine::InputState>().GetAxis("Mouse X") * controlSpeed * dt;
+    if (isTouching)
+      touchPosX += GetEngine().Get<engine::InputState>().GetAxis("Mouse X") * controlSpeed * dt;
     pos.x = std::clamp(touchPosX, -kSteerLimit, kSteerLimit);
     tr.SetPosition(pos);
   }
@@ -243,7 +244,8 @@ void StackController::OnCollisionEnter(engine::Collider& other) {
   isStack = true;
   if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayStackSfx();
   engine::Engine& e = GetEngine();
-  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1) e.Get<engine::Device>().Vibrate(kPickupVibrationMs);
+  if (e.Get<engine::PrefStore>().GetInt(PrefKeys::kVibration) == 1)
+    e.Get<engine::Device>().Vibrate(kPickupVibrationMs);
 
   GameObject* holder = coneStack.Get();
   if (holder) {
@@ -437,7 +439,8 @@ void StackController::ShowMagnetEffect() {
   engine::Engine& e = GetEngine();
   const float step = speed * e.clock.deltaTime;
   const Vec3 holder = GetTransform().Position();
-  for (engine::Collider* shape : e.Get<engine::PhysicsWorld>().OverlapSphere(holder, kMagnetReach)) {
+  for (engine::Collider* shape :
+       e.Get<engine::PhysicsWorld>().OverlapSphere(holder, kMagnetReach)) {
     GameObject& o = shape->GetGameObject();
     engine::Transform& t = o.GetTransform();
     const Vec3 p = t.Position();

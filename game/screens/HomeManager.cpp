@@ -103,7 +103,8 @@ void HomeManager::Update() {
 void HomeManager::CheckSound() {
   engine::Engine& e = GetEngine();
   const int sound = e.Get<engine::PrefStore>().GetInt(PrefKeys::kSound);
-  if (sound == 1 || sound == 0) e.Get<engine::AudioBackend>().SetGlobalVolume(static_cast<float>(sound));
+  if (sound == 1 || sound == 0)
+    e.Get<engine::AudioBackend>().SetGlobalVolume(static_cast<float>(sound));
 }
 
 void HomeManager::AnimatePlayButton() {
