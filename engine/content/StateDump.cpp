@@ -1,9 +1,9 @@
 #include "engine/content/StateDump.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -16,10 +16,7 @@ namespace {
 // through the float's shortest decimal form keeps 0.1f as 0.1.
 json Number(float f) {
   if (!std::isfinite(f)) return nullptr;
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
-  *r.ptr = '\0';
-  return std::strtod(buf, nullptr);
+  return std::strtod(ShortestFloatText(f).c_str(), nullptr);
 }
 
 json Vec(Vec3 v) { return json::array({Number(v.x), Number(v.y), Number(v.z)}); }

@@ -1,7 +1,6 @@
 #include "engine/content/TreeBuilder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "engine/content/ContentFile.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
@@ -129,9 +129,7 @@ bool ArgText(const json& v, std::string& out) {
   } else if (v.is_number_float()) {
     if (!WithinRange(v)) return false;
     const float f = v.get<float>();
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    out.assign(buf, r.ptr);
+    out = ShortestFloatText(f);
   } else {
     return false;
   }

@@ -6,7 +6,7 @@
 // component's object is deactivated or destroyed. It resumes on the main thread
 // only, from the frame's routine phases.
 
-#include <coroutine>
+#include "engine/core/Coroutine.h"
 #include <functional>
 
 namespace engine {
@@ -29,7 +29,7 @@ struct Until {
 class Routine {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   enum class Wait { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, External };
 
@@ -37,8 +37,8 @@ class Routine {
     RoutineEntry* entry = nullptr;  // set by the scheduler before the first resume
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
 

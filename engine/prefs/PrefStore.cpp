@@ -260,7 +260,7 @@ void PrefStore::Load() {
   if (in.bad()) return MoveAside("cannot be read");
 
   std::string problem;
-  auto parsed = Parse(text.view(), problem);
+  auto parsed = Parse(text.str(), problem);
   if (!parsed) return MoveAside(problem);
   values = std::move(*parsed);
 }
@@ -320,6 +320,11 @@ bool PrefStore::FailFlush(const std::string& why) {
   return false;
 }
 
+void PrefStore::ReportStorageFailure(const std::string& why) {
+  dirty = true;
+  FailFlush(why);
+}
+
 bool PrefStore::Flush() {
   if (file.empty()) {
     dirty = false;
@@ -359,6 +364,7 @@ bool PrefStore::Flush() {
   if (!saveError.empty()) Log::Info("prefs: ", file.string(), " saved again");
   saveError.clear();
   reported.clear();
+  if (afterFlush) afterFlush();
   return true;
 }
 

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,6 +70,13 @@ class PrefStore {
   /// Why the last flush failed ("create temp file: Permission denied"); empty
   /// when the last flush succeeded or none was tried.
   const std::string& SaveError() const { return saveError; }
+  /// Called after every flush that wrote the file: storage that keeps files
+  /// only once told to (the browser's) copies them out here.
+  void SetAfterFlush(std::function<void()> hook) { afterFlush = std::move(hook); }
+  /// The storage under the file could not keep the last flush (reported later,
+  /// from outside): SaveError() says so, logged once, and the store is dirty
+  /// again so the next flush tries again.
+  void ReportStorageFailure(const std::string& why);
   /// The backing file; empty for an in-memory store.
   const std::filesystem::path& File() const { return file; }
 
@@ -90,6 +98,7 @@ class PrefStore {
   bool dirty = false;
   std::set<std::string, std::less<>> unflushed;  // keys written since the last flush
   std::string saveError;
+  std::function<void()> afterFlush;
   std::set<std::string> reported;  // failure kinds logged since the last good flush
 };
 

@@ -3,6 +3,10 @@
 // as a remote service's replies arrive late and off the main thread. The work
 // is prepared on the main thread; this thread only waits and posts it.
 // Destroying it drops what is still waiting.
+//
+// A build without threads (the browser's) has the same contract through the
+// browser's own timers (DeliveryTimers.cpp): the work is posted from the event
+// loop when due, and WaitIdle cannot wait, so it posts at once what is left.
 
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +49,7 @@ class DeliveryThread {
   unsigned long nextSerial = 0;
   bool posting = false;
   bool stopping = false;
+  long timer = 0;      // the browser's timeout for the earliest job, in builds without threads
   std::thread thread;  // last: it starts once the rest is ready
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+// The game in a window, as an object: Open sets up the window, the sound
+// device, the backends and the first scene; Step runs one frame; Close takes
+// it all down. The desktop loop calls Step until it says stop; the browser
+// calls it from its own frame callback (it may not block), so both run the
+// frame in the one order written here.
+
+#include <memory>
+#include <optional>
+
+#include "app/sundae/AppOptions.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+class RenderSystem;
+class RendererTextures;
+class Runtime;
+class SdlDevice;
+}  // namespace engine
+
+namespace game {
+
+class ScriptPlayer;
+
+class App {
+ public:
+  /// Who waits for the next frame: the app itself (desktop, at the target
+  /// frame rate) or the caller (the browser's animation frames).
+  enum class Pacing { App, Caller };
+
+  explicit App(AppOptions options, Pacing pacing = Pacing::App);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  /// Everything up to the first scene. Returns the exit status to stop with
+  /// (1 the game cannot start, 2 a bad script), or nothing when it runs.
+  std::optional<int> Open();
+  /// One frame: events, the script's input, Engine::Frame, the unsaved-progress
+  /// toast, the screenshot, the swap. False once the loop is to end.
+  bool Step();
+  /// Takes the scenes and the GPU state down; returns the exit status.
+  int Close();
+
+  /// The running game (valid after a successful Open).
+  engine::Runtime& Runtime() { return *runtime; }
+
+ private:
+  AppOptions options;
+  Pacing pacing;
+  engine::SdlPlatform platform;
+  engine::Renderer renderer;
+  std::unique_ptr<engine::Runtime> runtime;
+  engine::SdlDevice* sdlDevice = nullptr;
+  std::unique_ptr<engine::RenderSystem> render;
+  std::unique_ptr<engine::RendererTextures> textures;
+  std::unique_ptr<ScriptPlayer> script;
+  bool screenshot = false;
+  bool offscreen = false;
+  bool toldUnsaved = false;
+  bool closed = false;
+  long frame = 0;
+  int status = 0;
+};
+
+}  // namespace game

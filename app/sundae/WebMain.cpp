@@ -1,0 +1,96 @@
+// sundae in a browser. The page (web/index.html) mounts the browser's storage
+// at the data folder and reads it back before main's first frame callback
+// creates the game, so the first scene sees the saved state. The browser owns
+// the loop: each animation frame runs one App::Step, and a flush of the saved
+// state is copied back to the browser's storage at once (web/storage.js). A
+// storage that refuses is the store's save error, the same toast as on a
+// desktop whose folder cannot be written.
+
+#include <emscripten.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "app/sundae/App.h"
+#include "app/sundae/AppOptions.h"
+#include "engine/platform/runtime/Runtime.h"
+#include "engine/prefs/PrefStore.h"
+
+namespace {
+
+// The page's storage state (Module.sundaeStorage in web/storage.js).
+enum Storage { kLoading = 0, kReady = 1, kUnavailable = 2 };
+
+struct WebGame {
+  game::AppOptions options;
+  std::unique_ptr<game::App> app;
+  int failuresSeen = 0;  // write-backs the page reported as failed, so far
+};
+
+void Stop(WebGame& web, int status) {
+  emscripten_cancel_main_loop();
+  if (web.app) status = web.app->Close();
+  EM_ASM({ Module.sundaeStopped($0); }, status);
+}
+
+bool Start(WebGame& web, int storage) {
+  web.app = std::make_unique<game::App>(web.options, game::App::Pacing::Caller);
+  if (auto failed = web.app->Open()) {
+    Stop(web, *failed);
+    return false;
+  }
+  engine::PrefStore& prefs = *web.app->Runtime().prefs;
+  prefs.SetAfterFlush([] { EM_ASM({ Module.sundaeStorage.save(); }); });
+  if (storage == kUnavailable) prefs.ReportStorageFailure("browser storage unavailable");
+  EM_ASM({ Module.sundaeStarted(); });
+  return true;
+}
+
+void Run(WebGame& web);
+
+// An exception out of a frame would unwind into the browser's loop with no
+// message at all; say what it was and stop the loop.
+void Frame(void* arg) {
+  WebGame& web = *static_cast<WebGame*>(arg);
+  try {
+    Run(web);
+  } catch (const std::exception& e) {
+    std::cerr << "sundae: stopped: " << e.what() << "\n";
+    Stop(web, 1);
+  }
+}
+
+void Run(WebGame& web) {
+  if (!web.app) {
+    const int storage = EM_ASM_INT({ return Module.sundaeStorage.state; });
+    if (storage == kLoading) return;  // the saved state is still being read
+    Start(web, storage);
+    return;
+  }
+  const int failures = EM_ASM_INT({ return Module.sundaeStorage.failures; });
+  if (failures > web.failuresSeen) {
+    web.failuresSeen = failures;
+    web.app->Runtime().prefs->ReportStorageFailure("browser storage refused the save");
+  }
+  if (!web.app->Step()) {
+    Stop(web, 0);
+    return;
+  }
+  EM_ASM({ Module.sundaeFrameDone(); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Lives as long as the page: the browser calls Frame after main returns.
+  auto* web = new WebGame;
+  web->options.contentRoot = "/content";
+  if (auto error = web->options.Parse(argc, argv)) {
+    std::cerr << "sundae: " << *error << "\n";
+    return 2;
+  }
+  if (web->options.dataDir.empty()) web->options.dataDir = "/data";
+  emscripten_set_main_loop_arg(Frame, web, 0, false);
+  return 0;
+}
