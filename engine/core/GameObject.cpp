@@ -21,6 +21,10 @@ GameObject::~GameObject() {
     c->parent = nullptr;
     c->listed = false;
   }
+  // First to last, spelled out: clear() leaves the order to the standard
+  // library, and the order decides which handle slots later objects reuse, so
+  // every build would number them differently.
+  for (auto& c : components) c.reset();
   components.clear();
 }
 
