@@ -117,6 +117,7 @@ std::optional<int> App::Open() {
   script = std::make_unique<ScriptPlayer>(*runtime, [dev](bool on) { dev->SetNetwork(on); });
   if (!options.script.empty() && !script->Load(options.script)) return 2;
 
+  if (beforeFirstScene) beforeFirstScene(*runtime);
   UIManager::PackageName = options.packageName;
   UIManager::showFrameRate = options.showFps;
   if (!HomeManager::StartInScene(runtime->engine, options.scene)) {

@@ -5,6 +5,7 @@
 // calls it from its own frame callback (it may not block), so both run the
 // frame in the one order written here.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,10 @@ class App {
   /// Takes the scenes and the GPU state down; returns the exit status.
   int Close();
 
+  /// Called by Open once the runtime exists, before the first scene (whose
+  /// start may already flush the saved state).
+  void SetBeforeFirstScene(std::function<void(engine::Runtime&)> hook) { beforeFirstScene = std::move(hook); }
+
   /// The running game (valid after a successful Open).
   engine::Runtime& Runtime() { return *runtime; }
 
@@ -56,6 +61,7 @@ class App {
   std::unique_ptr<engine::RenderSystem> render;
   std::unique_ptr<engine::RendererTextures> textures;
   std::unique_ptr<ScriptPlayer> script;
+  std::function<void(engine::Runtime&)> beforeFirstScene;
   bool screenshot = false;
   bool offscreen = false;
   bool toldUnsaved = false;

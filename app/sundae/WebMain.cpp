@@ -36,13 +36,15 @@ void Stop(WebGame& web, int status) {
 
 bool Start(WebGame& web, int storage) {
   web.app = std::make_unique<game::App>(web.options, game::App::Pacing::Caller);
+  web.app->SetBeforeFirstScene([storage](engine::Runtime& runtime) {
+    engine::PrefStore& prefs = *runtime.prefs;
+    prefs.SetAfterFlush([] { EM_ASM({ Module.sundaeStorage.save(); }); });
+    if (storage == kUnavailable) prefs.ReportStorageFailure("browser storage unavailable");
+  });
   if (auto failed = web.app->Open()) {
     Stop(web, *failed);
     return false;
   }
-  engine::PrefStore& prefs = *web.app->Runtime().prefs;
-  prefs.SetAfterFlush([] { EM_ASM({ Module.sundaeStorage.save(); }); });
-  if (storage == kUnavailable) prefs.ReportStorageFailure("browser storage unavailable");
   EM_ASM({ Module.sundaeStarted(); });
   return true;
 }

@@ -1,7 +1,8 @@
 // The browser build in headless Chromium, driven over the DevTools protocol:
 // loads the page, waits for the first frame, plays by dragging on the canvas,
 // checks that a screenshot is not blank, reloads and checks that the saved
-// state written during play came back from the browser's storage.
+// state written during play came back from the browser's storage, and that a
+// browser without that storage still plays and reports its saves as failed.
 //
 //   node --experimental-websocket tests/web/page_test.mjs WEB_DIR [--screenshot FILE] [--seconds S]
 //
@@ -247,6 +248,17 @@ async function main() {
   await s.waitFor('window.sundaeFrames > 0', 120, 'the first frame after the reload');
   const failures = await s.evaluate('Module.sundaeStorage.failures');
   if (failures !== 0) fail(`${failures} save(s) failed`);
+
+  // A browser without IndexedDB: the game starts from defaults and plays, and
+  // its flushes come back as failed saves (which the game shows as a toast).
+  await s.send('Page.addScriptToEvaluateOnNewDocument', {
+    source: "Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });",
+  });
+  await s.evaluate('window.sundaeBeforeReload = true');
+  await s.send('Page.reload', { ignoreCache: false });
+  await s.waitFor('!window.sundaeBeforeReload && window.sundaeFrames > 10', 120, 'the game without storage');
+  const without = await s.evaluate('[Module.sundaeStorage.state, Module.sundaeStorage.failures]');
+  if (without[0] !== 2 || without[1] < 1) fail(`without IndexedDB the storage reads ${JSON.stringify(without)}`);
 
   console.log(JSON.stringify({ firstFrameMs: Math.round(firstFrameMs), fps: Math.round(fps * 10) / 10,
                                playedSeconds: Math.round(playedMs / 100) / 10, colours: shot.colours,

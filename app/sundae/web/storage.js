@@ -42,6 +42,13 @@ Module.sundaeFrameDone = Module.sundaeFrameDone || function () {};
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var storage = Module.sundaeStorage;
+  // IDBFS aborts the whole program without IndexedDB (some private windows):
+  // then the data folder stays in memory and every save counts as failed.
+  if (typeof indexedDB === 'undefined' || !indexedDB) {
+    console.warn('sundae: no browser storage; progress is kept until the page closes');
+    storage.state = 2;
+    return;
+  }
   try {
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
