@@ -255,6 +255,32 @@ TEST_F(PrefStoreTest, FailedFlushKeepsWritesAndRetries) {
   EXPECT_EQ(PrefStore(missingDir / "prefs").GetInt("TotalMoney"), 6);
 }
 
+// Storage under the file (the browser's) is told after each written flush and
+// may report later that it did not keep it: that is a save error like any
+// other, logged once, and the next flush writes and tells it again.
+TEST_F(PrefStoreTest, StorageBelowTheFileIsToldOfFlushesAndItsFailureIsASaveError) {
+  PrefStore store(path);
+  int told = 0;
+  store.SetAfterFlush([&] { ++told; });
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(told, 0) << "nothing was written, so there is nothing to keep";
+  store.SetInt("level_no", 2);
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(told, 1);
+
+  store.ReportStorageFailure("browser storage refused the save");
+  store.ReportStorageFailure("browser storage refused the save");
+  EXPECT_EQ(store.SaveError(), "browser storage refused the save");
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(store.IsDirty());
+  EXPECT_EQ(store.GetInt("level_no"), 2);
+
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(told, 2);
+  EXPECT_TRUE(store.SaveError().empty());
+  EXPECT_EQ(PrefStore(path).GetInt("level_no"), 2);
+}
+
 // The driver's `dump prefs` lists these: what a crash now would lose.
 TEST_F(PrefStoreTest, UnflushedKeysAreThoseWrittenSinceTheLastGoodFlush) {
   const fs::path missingDir = dir / "not-yet";
