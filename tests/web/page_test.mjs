@@ -1,6 +1,6 @@
 // The browser build in headless Chromium, driven over the DevTools protocol:
 // loads the page, waits for the first frame, plays by dragging on the canvas,
-// checks that a screenshot is not blank, reloads and checks that the saved
+// checks that the first tap started the sound and a screenshot is not blank, reloads and checks that the saved
 // state written during play came back from the browser's storage, and that a
 // browser without that storage still plays and reports its saves as failed.
 //
@@ -189,7 +189,7 @@ async function main() {
   const base = `http://127.0.0.1:${port}/index.html`;
   const [, devtools] = await start(chromium, [
     '--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--no-first-run', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+    '--disable-background-networking', '--no-first-run', '--mute-audio',
     `--window-size=${width},${height}`, `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank',
   ], /DevTools listening on ws:\/\/127\.0\.0\.1:(\d+)\//);
   const targets = await (await fetch(`http://127.0.0.1:${devtools}/json/list`)).json();
@@ -204,6 +204,10 @@ async function main() {
   await s.waitFor('window.sundaeFrames > 0', 120, 'the first frame');
   const firstFrameMs = await s.evaluate('window.sundaeFirstFrameAt');
 
+  // Sound goes through SDL's WebAudio output, which the browser holds until a
+  // gesture: the first tap resumes it.
+  const audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'";
+  const audioBefore = await s.evaluate(audio);
   // PLAY on the home screen, then hold below the top bar (which starts the
   // run) and steer left and right.
   const box = await s.evaluate(`(() => { const r = canvas.getBoundingClientRect();
@@ -213,6 +217,7 @@ async function main() {
   await sleep(100);
   await s.mouse('mouseReleased', cx, box[1] + box[3] * 0.7);
   await s.waitFor(`Module.FS.readFile('/data/prefs.txt', { encoding: 'utf8' }).includes('level_no')`, 30, 'the game scene');
+  await s.waitFor(`${audio} === 'running'`, 10, `sound after the first tap (it was ${audioBefore})`);
   await sleep(2000);
   const before = await screenshot(s);
   const framesBefore = await s.evaluate('window.sundaeFrames');
@@ -260,7 +265,7 @@ async function main() {
   const without = await s.evaluate('[Module.sundaeStorage.state, Module.sundaeStorage.failures]');
   if (without[0] !== 2 || without[1] < 1) fail(`without IndexedDB the storage reads ${JSON.stringify(without)}`);
 
-  console.log(JSON.stringify({ firstFrameMs: Math.round(firstFrameMs), fps: Math.round(fps * 10) / 10,
+  console.log(JSON.stringify({ audioBefore, firstFrameMs: Math.round(firstFrameMs), fps: Math.round(fps * 10) / 10,
                                playedSeconds: Math.round(playedMs / 100) / 10, colours: shot.colours,
                                changed: Math.round(changed * 100) / 100,
                                saved: saved.split('\n').filter((l) => l.includes('\t')).map((l) => l.replace('\t', '=')) }));
