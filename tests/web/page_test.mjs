@@ -1,5 +1,6 @@
 // The browser build in headless Chromium, driven over the DevTools protocol:
-// loads the page, waits for the first frame, plays by dragging on the canvas,
+// loads the page, waits for the first frame, taps PLAY with a finger, plays by
+// dragging the mouse on the canvas,
 // checks that the first tap started the sound and a screenshot is not blank, reloads and checks that the saved
 // state written during play came back from the browser's storage, and that a
 // browser without that storage still plays and reports its saves as failed.
@@ -213,9 +214,11 @@ async function main() {
   const box = await s.evaluate(`(() => { const r = canvas.getBoundingClientRect();
                                         return [r.left, r.top, r.width, r.height]; })()`);
   const cx = box[0] + box[2] / 2, cy = box[1] + box[3] * 0.75;
-  await s.mouse('mousePressed', cx, box[1] + box[3] * 0.7);
+  // PLAY with a finger, the run with the mouse: both are input.
+  const play = [{ x: cx, y: box[1] + box[3] * 0.7, id: 1 }];
+  await s.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: play });
   await sleep(100);
-  await s.mouse('mouseReleased', cx, box[1] + box[3] * 0.7);
+  await s.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await s.waitFor(`Module.FS.readFile('/data/prefs.txt', { encoding: 'utf8' }).includes('level_no')`, 30, 'the game scene');
   await s.waitFor(`${audio} === 'running'`, 10, `sound after the first tap (it was ${audioBefore})`);
   await sleep(2000);
