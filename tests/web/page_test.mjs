@@ -1,9 +1,9 @@
 // The browser build in headless Chromium, driven over the DevTools protocol:
-// loads the page, waits for the first frame, taps PLAY with a finger, plays by
-// dragging the mouse on the canvas,
-// checks that the first tap started the sound and a screenshot is not blank, reloads and checks that the saved
-// state written during play came back from the browser's storage, and that a
-// browser without that storage still plays and reports its saves as failed.
+// loads the page and waits for the first frame; taps PLAY with a finger and
+// checks that the tap started the sound; plays by dragging the mouse and
+// checks that the picture is not blank and moved; reloads and checks that the
+// saved state came back from the browser's storage; and plays once more in a
+// browser without that storage, whose saves must come back as failed.
 //
 //   node --experimental-websocket tests/web/page_test.mjs WEB_DIR [--screenshot FILE] [--seconds S]
 //
