@@ -21,14 +21,12 @@
 #include "engine/sdk/QuitService.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/video/TextureUploader.h"
+#include "engine/video/WindowVideo.h"
 #include "game/GameTypes.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/screens/HomeManager.h"
 #include "game/screens/UIManager.h"
 #include "game/services/AdsManager.h"
-#ifndef __EMSCRIPTEN__
-#include "engine/video/FfmpegVideo.h"
-#endif
 
 namespace game {
 
@@ -105,11 +103,9 @@ std::optional<int> App::Open() {
 
   render = std::make_unique<engine::RenderSystem>(runtime->engine, engine::Runtime::Meshes(), renderer);
   render->SetViewport(platform.Width(), platform.Height());
-#ifndef __EMSCRIPTEN__
-  // Videos decode with FFmpeg and their pictures become the renderer's textures.
-  // (The browser build keeps the runtime's null backend for now.)
-  runtime->SetVideo(std::make_unique<engine::FfmpegVideo>(engine::Runtime::ClipFolders(options.ContentRoots())));
-#endif
+  // Videos decode with FFmpeg (in the browser: its video element) and their
+  // pictures become the renderer's textures.
+  runtime->SetVideo(engine::MakeWindowVideo(engine::Runtime::ClipFolders(options.ContentRoots())));
   textures = std::make_unique<engine::RendererTextures>(renderer);
   runtime->engine.Provide<engine::TextureUploader>(*textures);
 

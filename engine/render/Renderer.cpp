@@ -1003,6 +1003,11 @@ void Renderer::DestroyTexture(TextureId id) {
   impl->textures.erase(it);
 }
 
+uint32_t Renderer::GlTexture(TextureId id) const {
+  auto it = impl->textures.find(id);
+  return it == impl->textures.end() ? 0 : it->second.gl;
+}
+
 Vec2 Renderer::MeasureText(const std::string& text, float fontPx) {
   if (!impl->ready) return {};
   const CachedText* t =

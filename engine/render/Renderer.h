@@ -60,6 +60,9 @@ class Renderer {
   /// Replaces a texture's pixels (a video frame, say); the size may change.
   bool UpdateTexture(TextureId id, int width, int height, const uint8_t* rgba);
   void DestroyTexture(TextureId id);
+  /// The GL texture object of `id` (0 for none), for video that the browser
+  /// copies into it directly.
+  uint32_t GlTexture(TextureId id) const;
 
   /// Size in pixels the text takes at a font size, for layout.
   Vec2 MeasureText(const std::string& text, float fontPx);

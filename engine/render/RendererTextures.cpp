@@ -14,4 +14,6 @@ bool RendererTextures::Update(uint32_t texture, int width, int height, const uin
 
 void RendererTextures::Destroy(uint32_t texture) { renderer.DestroyTexture(texture); }
 
+uint32_t RendererTextures::GlTexture(uint32_t texture) const { return renderer.GlTexture(texture); }
+
 }  // namespace engine

@@ -16,6 +16,7 @@ class RendererTextures final : public TextureUploader {
   uint32_t Create(int width, int height, const uint8_t* rgba) override;
   bool Update(uint32_t texture, int width, int height, const uint8_t* rgba) override;
   void Destroy(uint32_t texture) override;
+  uint32_t GlTexture(uint32_t texture) const override;
 
  private:
   Renderer& renderer;

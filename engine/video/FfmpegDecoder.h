@@ -25,13 +25,14 @@
 #include <string>
 
 #include "engine/video/VideoDecoder.h"
+#include "engine/video/VideoStream.h"
 
 namespace engine {
 
 class FfmpegDecoder final : public VideoDecoder {
  public:
   /// The largest width or height accepted.
-  static constexpr int kMaxDimension = 4096;
+  static constexpr int kMaxDimension = VideoStreamOptions::kMaxDimension;
 
   FfmpegDecoder();
   ~FfmpegDecoder() override;

@@ -16,6 +16,9 @@ class TextureUploader {
   /// Replaces a texture's pixels; the size may change, the id stays.
   virtual bool Update(uint32_t texture, int width, int height, const uint8_t* rgba) = 0;
   virtual void Destroy(uint32_t texture) = 0;
+  /// The GL texture object behind `texture`, for streams that draw into it
+  /// themselves (VideoStream::DrawsItself); 0 when there is none.
+  virtual uint32_t GlTexture(uint32_t /*texture*/) const { return 0; }
 };
 
 }  // namespace engine

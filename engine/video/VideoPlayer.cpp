@@ -1,6 +1,7 @@
 #include "engine/video/VideoPlayer.h"
 
 #include <cctype>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -74,14 +75,19 @@ void VideoPlayer::Prepare() {
   options.outputWidth = outputWidth;
   options.outputHeight = outputHeight;
   stream = backend->Open(file, options);
+  stream->SetPlaying(playing);
 }
 
 void VideoPlayer::Play() {
   if (!stream && !prepared) Prepare();
   playing = !HasError();
+  if (stream) stream->SetPlaying(playing);
 }
 
-void VideoPlayer::Pause() { playing = false; }
+void VideoPlayer::Pause() {
+  playing = false;
+  if (stream) stream->SetPlaying(false);
+}
 
 void VideoPlayer::Stop() {
   stream.reset();
@@ -110,14 +116,43 @@ void VideoPlayer::Update() {
     prepared = true;
     info = stream->Info();
     // The first picture shows at once, before Play.
-    if (stream->TakeFrame(0, picture)) Show();
+    NextPicture(0);
     if (prepareCompleted) prepareCompleted(*this);
     return;
   }
   if (!playing) return;
   time += dt;
-  if (stream->TakeFrame(time, picture)) Show();
-  if (stream->Ended()) playing = false;
+  NextPicture(time);
+  if (stream->Ended()) {
+    playing = false;
+    stream->SetPlaying(false);
+  }
+}
+
+void VideoPlayer::NextPicture(double at) {
+  if (!stream->DrawsItself()) {
+    if (stream->TakeFrame(at, picture)) Show();
+    return;
+  }
+  // The stream draws into the texture itself; it needs one of its picture size.
+  TextureUploader* uploader = GetEngine().Find<TextureUploader>();
+  if (!uploader) return;
+  int width = 0, height = 0;
+  stream->PictureSize(width, height);
+  if (width <= 0 || height <= 0) return;
+  if (texture == 0 || width != textureWidth || height != textureHeight) {
+    // Opaque black until the first picture lands, as the bars are.
+    std::vector<uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+    if (texture == 0)
+      texture = uploader->Create(width, height, black.data());
+    else
+      uploader->Update(texture, width, height, black.data());
+    if (texture == 0) return;
+    textureWidth = width;
+    textureHeight = height;
+  }
+  if (stream->DrawInto(uploader->GlTexture(texture))) ++framesShown;
 }
 
 void VideoPlayer::Show() {
@@ -128,6 +163,8 @@ void VideoPlayer::Show() {
     texture = uploader->Create(picture.width, picture.height, picture.rgba.data());
   else
     uploader->Update(texture, picture.width, picture.height, picture.rgba.data());
+  textureWidth = picture.width;
+  textureHeight = picture.height;
 }
 
 void VideoPlayer::Fail(const std::string& reason) {

@@ -13,7 +13,8 @@
 //
 // Preparing and decoding happen in the video backend (Engine::Find<VideoBackend>):
 // on a worker thread in a window, so no frame waits for the decoder; the frame
-// only uploads the newest finished picture. Playback time is unscaled frame
+// only uploads the newest finished picture. In the browser the page's video
+// element decodes and the frame has it copy its picture into the texture. Playback time is unscaled frame
 // time: pausing the game does not pause the video. Any failure — no backend, a
 // missing, damaged or refused file — is one error line in the log
 // ("video: <file>: <reason>"), HasError() and errorReceived; the texture
@@ -81,6 +82,8 @@ class VideoPlayer : public Component {
 
  private:
   void Fail(const std::string& reason);
+  /// The stream's picture for playback time `at`, onto the texture.
+  void NextPicture(double at);
   void Show();
 
   std::unique_ptr<VideoStream> stream;
@@ -88,6 +91,8 @@ class VideoPlayer : public Component {
   VideoInfo info;
   std::string error;
   uint32_t texture = 0;
+  int textureWidth = 0;
+  int textureHeight = 0;
   double time = 0;
   int framesShown = 0;
   bool prepared = false;

@@ -13,6 +13,8 @@
 #include "engine/net/HttpClient.h"
 #if defined(SUNDAE_HTTP_CURL)
 #include "engine/net/CurlHttpClient.h"
+#elif defined(SUNDAE_HTTP_FETCH)
+#include "engine/net/FetchHttpClient.h"
 #else
 #include "engine/net/NullHttpClient.h"
 #endif
@@ -41,6 +43,8 @@ constexpr const char* kPrefsFile = "prefs.txt";
 std::unique_ptr<HttpClient> MakeHttpClient(HttpSettings settings) {
 #if defined(SUNDAE_HTTP_CURL)
   return std::make_unique<CurlHttpClient>(std::move(settings));
+#elif defined(SUNDAE_HTTP_FETCH)
+  return std::make_unique<FetchHttpClient>(std::move(settings));
 #else
   Log::Info("net: this build has no HTTP backend; every download fails");
   return std::make_unique<NullHttpClient>(std::move(settings));

@@ -248,3 +248,103 @@ TEST_F(PlayerFixture, WithFfmpegBadFilesAreOneErrorLineEach) {
 
 }  // namespace
 }  // namespace videotest
+
+namespace videotest {
+namespace {
+
+// A stream that keeps its own pictures, as the browser's video element does:
+// it never hands over frames and draws into the texture it is given.
+struct SelfDrawingStream : engine::VideoStream {
+  void Advance(float) override {
+    if (--framesToReady == 0) state = State::Ready;
+  }
+  State GetState() const override { return state; }
+  std::string Error() const override { return {}; }
+  engine::VideoInfo Info() const override { return {320, 180, 0, 3}; }
+  bool TakeFrame(double, engine::VideoFrame&) override { return false; }
+  bool Ended() const override { return false; }
+  bool DrawsItself() const override { return true; }
+  void PictureSize(int& w, int& h) const override {
+    w = state == State::Ready ? width : 0;
+    h = state == State::Ready ? height : 0;
+  }
+  bool DrawInto(uint32_t gl) override {
+    drawnInto.push_back(gl);
+    return true;
+  }
+  void SetPlaying(bool on) override { playingAsked.push_back(on); }
+
+  int framesToReady = 3;
+  int width = 200, height = 100;
+  State state = State::Preparing;
+  std::vector<uint32_t> drawnInto;
+  std::vector<bool> playingAsked;
+};
+
+struct SelfDrawingVideo : engine::VideoBackend {
+  using VideoBackend::VideoBackend;
+  std::unique_ptr<engine::VideoStream> Open(const std::filesystem::path&,
+                                            const engine::VideoStreamOptions&) override {
+    auto s = std::make_unique<SelfDrawingStream>();
+    last = s.get();
+    return s;
+  }
+  SelfDrawingStream* last = nullptr;
+};
+
+// The renderer's view: its own ids, GL names behind them, and the first
+// pixels each texture was made with.
+struct GlTextures : RecordingTextures {
+  uint32_t Create(int w, int h, const uint8_t* rgba) override {
+    firstPixel = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    return RecordingTextures::Create(w, h, rgba);
+  }
+  uint32_t GlTexture(uint32_t id) const override { return sizes.count(id) ? id + 100 : 0; }
+  std::vector<uint8_t> firstPixel;
+};
+
+TEST_F(PlayerFixture, AStreamThatDrawsItselfGetsATextureOfItsSizeAndFollowsPlayAndPause) {
+  SelfDrawingVideo selfDrawing({dir});
+  engine.Provide<engine::VideoBackend>(&selfDrawing);
+  GlTextures textures;
+  engine.Provide<engine::TextureUploader>(&textures);
+  player->source = "url";
+  player->url = WriteFile("cached.mp4", {1, 2, 3}).string();
+  player->Prepare();
+  SelfDrawingStream& stream = *selfDrawing.last;
+  Frames(2);
+  EXPECT_EQ(player->Texture(), 0u) << "no texture before the stream knows its size";
+  Frames(1);
+  ASSERT_TRUE(player->IsPrepared());
+  ASSERT_NE(player->Texture(), 0u);
+  EXPECT_EQ(textures.sizes[player->Texture()], std::make_pair(200, 100));
+  EXPECT_EQ(textures.firstPixel, (std::vector<uint8_t>{0, 0, 0, 255})) << "opaque black, as the bars";
+  ASSERT_EQ(stream.drawnInto.size(), 1u) << "the first picture shows at once";
+  EXPECT_EQ(stream.drawnInto[0], player->Texture() + 100) << "drawn into the GL texture behind the player's";
+  Frames(5);
+  EXPECT_EQ(stream.drawnInto.size(), 1u) << "not playing: nothing more is drawn";
+
+  player->Play();
+  Frames(4);
+  EXPECT_EQ(stream.drawnInto.size(), 5u);
+  EXPECT_EQ(player->FramesShown(), 5);
+  player->Pause();
+  Frames(4);
+  EXPECT_EQ(stream.drawnInto.size(), 5u);
+  EXPECT_EQ(stream.playingAsked, (std::vector<bool>{false, true, false}))
+      << "held when opened, then as the player is";
+
+  // A new source of another size keeps the texture's id and resizes it.
+  const uint32_t id = player->Texture();
+  player->Prepare();
+  selfDrawing.last->width = 64;
+  Frames(3);
+  EXPECT_EQ(player->Texture(), id);
+  EXPECT_EQ(textures.sizes[id], std::make_pair(64, 100));
+  EXPECT_EQ(textures.uploads, 2) << "one make, one resize; the pictures never pass through memory";
+  engine.Provide<engine::TextureUploader>(nullptr);
+  engine.Provide<engine::VideoBackend>(video.get());
+}
+
+}  // namespace
+}  // namespace videotest
