@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/net/FetchHttpClient.h"
 #include "engine/video/BrowserVideo.h"
 #include "engine/video/TextureUploader.h"
@@ -74,6 +77,15 @@ std::vector<uint8_t> ReadTexture(uint32_t texture, int width, int height) {
 constexpr int kOut = 200;
 constexpr int kPictureTop = 43, kPictureHeight = 113;
 
+// A routine awaiting a request, as the game's downloads do.
+struct Fetcher : engine::Component {
+  ENGINE_COMPONENT(Fetcher)
+  static void Reflect(engine::TypeBuilder<Fetcher>&) {}
+  std::string url;
+  std::shared_ptr<engine::HttpRequest> result;
+  engine::Routine Fetch() { result = co_await GetEngine().Find<engine::HttpClient>()->Get(url); }
+};
+
 struct Download {
   std::string name;
   std::shared_ptr<engine::HttpRequest> request;
@@ -94,6 +106,9 @@ struct Probe {
   int frame = 0;
   int startFrame = 0;  // when the clip began playing
   std::vector<uint8_t> firstLook;
+  Fetcher* awaited = nullptr;
+  Fetcher* dropped = nullptr;  // its object dies while the server holds the answer
+  int dropFrame = 0;
   bool finished = false;
 };
 
@@ -104,6 +119,14 @@ std::string Origin() {
 
 void StartDownloads(Probe& p) {
   const std::string origin = Origin();
+  auto fetcher = [&](const std::string& name, const std::string& path) {
+    auto* f = p.engine.scenes.Active().CreateGameObject(name)->AddComponent<Fetcher>();
+    f->url = origin + path;
+    f->StartRoutine(f->Fetch());
+    return f;
+  };
+  p.awaited = fetcher("Awaited", "/hello");
+  p.dropped = fetcher("Dropped", "/stall");
   engine::HttpLimits small;
   small.maxBytes = 1000;
   engine::HttpLimits quick;
@@ -202,7 +225,24 @@ void Frame(void* arg) {
   if (p.finished) return;
   ++p.frame;
   p.engine.Frame(1.f / 60);
-  const bool downloaded = AllDownloadsChecked(p);
+  if (p.awaited && p.awaited->result) {
+    Check(p.awaited->result->Ok() && p.awaited->result->Body() == "sundae", "http a routine resumes with the answer",
+          p.awaited->result->Error());
+    p.awaited = nullptr;
+  }
+  bool downloaded = AllDownloadsChecked(p) && !p.awaited;
+  // With every other request done, only the dropped routine's is in flight.
+  if (downloaded && p.dropped) {
+    if (p.dropFrame == 0) {
+      p.dropFrame = p.frame;
+      Check(p.http->InFlight() == 1, "http a held request stays in flight", std::to_string(p.http->InFlight()));
+      p.engine.Destroy(&p.dropped->GetGameObject());
+    } else if (p.frame == p.dropFrame + 2) {
+      Check(p.http->InFlight() == 0, "http a dead routine's request is let go", std::to_string(p.http->InFlight()));
+      p.dropped = nullptr;
+    }
+  }
+  downloaded = downloaded && !p.dropped;
   bool done = false;
   if (p.frame > 60 * 40) {
     Check(false, "finished in time", "downloads " + std::string(downloaded ? "done" : "pending") +
@@ -247,11 +287,13 @@ int main() {
     std::printf("media: FAIL no WebGL2 context\nmedia: done 0 passed, 1 failed\n");
     return 0;
   }
+  engine::RegisterType<Fetcher>();
   auto* p = new Probe;  // lives as long as the page
   engine::HttpSettings settings;
   settings.loopbackOnly = true;
   p->http = std::make_unique<engine::FetchHttpClient>(settings);
   p->engine.AddSystem(*p->http);
+  p->engine.Provide<engine::HttpClient>(p->http.get());
   p->engine.Provide<engine::VideoBackend>(&p->video);
   p->engine.Provide<engine::TextureUploader>(&p->textures);
   StartDownloads(*p);
