@@ -158,6 +158,8 @@ void StartDownloads(Probe& p) {
          fails("response larger than 1000 bytes"));
   expect("a silent server times out", origin + "/stall", quick, fails("timed out after 1500 ms"));
   expect("a redirect to plain http fails", origin + "/to-plain", plain, fails(""));
+  expect("a redirect to another host fails", origin + "/to-other", plain,
+         fails("redirected away from the local hosts: https://127.0.0.2:"));
   expect("plain http is refused", "http://127.0.0.1/hello", plain, fails("not an https address"));
   expect("other hosts are refused", "https://promo.sundaerush.example/x", plain, fails("only local hosts"));
   add("clip", origin + "/promo.mp4", plain, [&p](const engine::HttpRequest& r) {
