@@ -10,7 +10,7 @@ const timeoutMs = 1000 * Number(timeoutArg || 120);
 const chromium = spawn('chromium', [
   '--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader',
   '--enable-unsafe-swiftshader', '--disable-background-networking', '--window-size=540,960',
-  '--ignore-certificate-errors', '--autoplay-policy=no-user-gesture-required',
+  '--ignore-certificate-errors',
   '--remote-debugging-port=0', `--user-data-dir=${profile}`, 'about:blank',
 ], { stdio: ['ignore', 'ignore', 'pipe'] });
 
