@@ -1,9 +1,9 @@
 // The web build's video elements (BrowserVideo.cpp): one muted element per
 // opened clip, never added to the page, playing a blob of the clip's file.
 // Its events move the clip from preparing to ready or failed; each frame the
-// player has its current picture copied into a GL texture with texSubImage2D,
-// straight from the element when no fitting is needed, else through a small
-// 2D canvas of the output size that letterboxes it.
+// player has its current picture, when it is a new one, copied into a GL
+// texture with texSubImage2D, straight from the element when no fitting is
+// needed, else through a small 2D canvas of the output size that letterboxes it.
 mergeInto(LibraryManager.library, {
   $SundaeVideo: {
     clips: {},
@@ -16,7 +16,8 @@ mergeInto(LibraryManager.library, {
   sundae_video_open__deps: ['$SundaeVideo', '$FS'],
   sundae_video_open: function(pathPtr, loop) {
     var id = SundaeVideo.next++;
-    var clip = {state: 0, error: '', element: null, url: null, canvas: null, drawnTime: -1};
+    var clip = {state: 0, error: '', element: null, url: null, canvas: null, drawn: false,
+                drawnTime: -1, presented: 0, drawnPresented: 0, countsFrames: false};
     SundaeVideo.clips[id] = clip;
     var data;
     try {
@@ -43,6 +44,16 @@ mergeInto(LibraryManager.library, {
                      : 'the clip cannot be played';
     });
     clip.element = element;
+    // Where the browser says when a new picture is up, only those are copied;
+    // elsewhere a picture counts as new when the playback time moved.
+    if (element.requestVideoFrameCallback) {
+      clip.countsFrames = true;
+      var count = function() {
+        clip.presented++;
+        element.requestVideoFrameCallback(count);
+      };
+      element.requestVideoFrameCallback(count);
+    }
     element.src = clip.url;
     element.load();
     return id;
@@ -110,8 +121,11 @@ mergeInto(LibraryManager.library, {
     var gl = GLctx;
     if (!clip || clip.state !== 1 || !gl || !GL.textures[texture]) return 0;
     var element = clip.element;
-    // HAVE_CURRENT_DATA: there is a picture; the same time is the same picture.
-    if (element.readyState < 2 || element.currentTime === clip.drawnTime) return 0;
+    // HAVE_CURRENT_DATA: there is a picture. The first one is always copied.
+    if (element.readyState < 2) return 0;
+    var fresh = clip.countsFrames ? clip.presented !== clip.drawnPresented
+                                  : element.currentTime !== clip.drawnTime;
+    if (clip.drawn && !fresh) return 0;
     var source = element;
     if (x !== 0 || y !== 0 || width !== outWidth || height !== outHeight ||
         width !== element.videoWidth || height !== element.videoHeight) {
@@ -131,7 +145,9 @@ mergeInto(LibraryManager.library, {
     gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, source);
     gl.bindTexture(gl.TEXTURE_2D, bound);
+    clip.drawn = true;
     clip.drawnTime = element.currentTime;
+    clip.drawnPresented = clip.presented;
     return 1;
   },
 
