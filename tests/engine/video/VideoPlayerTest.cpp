@@ -305,9 +305,9 @@ struct GlTextures : RecordingTextures {
 
 TEST_F(PlayerFixture, AStreamThatDrawsItselfGetsATextureOfItsSizeAndFollowsPlayAndPause) {
   SelfDrawingVideo selfDrawing({dir});
-  engine.Provide<engine::VideoBackend>(&selfDrawing);
+  engine.Provide<engine::VideoBackend>(selfDrawing);
   GlTextures textures;
-  engine.Provide<engine::TextureUploader>(&textures);
+  engine.Provide<engine::TextureUploader>(textures);
   player->source = "url";
   player->url = WriteFile("cached.mp4", {1, 2, 3}).string();
   player->Prepare();
@@ -342,8 +342,8 @@ TEST_F(PlayerFixture, AStreamThatDrawsItselfGetsATextureOfItsSizeAndFollowsPlayA
   EXPECT_EQ(player->Texture(), id);
   EXPECT_EQ(textures.sizes[id], std::make_pair(64, 100));
   EXPECT_EQ(textures.uploads, 2) << "one make, one resize; the pictures never pass through memory";
-  engine.Provide<engine::TextureUploader>(nullptr);
-  engine.Provide<engine::VideoBackend>(video.get());
+  engine.Withdraw<engine::TextureUploader>(textures);
+  engine.Provide<engine::VideoBackend>(*video);
 }
 
 }  // namespace

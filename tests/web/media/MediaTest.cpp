@@ -294,10 +294,10 @@ int main() {
   engine::HttpSettings settings;
   settings.loopbackOnly = true;
   p->http = std::make_unique<engine::FetchHttpClient>(settings);
-  p->engine.AddSystem(*p->http);
-  p->engine.Provide<engine::HttpClient>(p->http.get());
-  p->engine.Provide<engine::VideoBackend>(&p->video);
-  p->engine.Provide<engine::TextureUploader>(&p->textures);
+  p->engine.SetSystem(engine::SystemSlot::Http, *p->http);
+  p->engine.Provide<engine::HttpClient>(*p->http);
+  p->engine.Provide<engine::VideoBackend>(p->video);
+  p->engine.Provide<engine::TextureUploader>(p->textures);
   StartDownloads(*p);
   emscripten_set_main_loop_arg(Frame, p, 0, false);
   return 0;
