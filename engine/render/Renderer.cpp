@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,17 @@ struct InstanceRecord {
   float color[4];
 };
 constexpr GLuint kInstanceFirstLocation = 4;
+
+// Chromium's software WebGL (SwiftShader, what the browser tests draw with)
+// silently drops an instanced draw of more than about 2^14 indices times
+// instances: 19 cones of 840 indices drew, 20 drew nothing, with no GL error.
+// The browser build splits larger groups into draws under that size; other
+// builds draw each group at once.
+#ifdef __EMSCRIPTEN__
+constexpr int kMaxInstancedIndices = 1 << 14;
+#else
+constexpr int kMaxInstancedIndices = std::numeric_limits<int>::max();
+#endif
 
 struct TrailVertex {
   float position[3];
@@ -534,9 +546,13 @@ void Renderer::Impl::DrawGroups(const std::vector<Group>& groups) {
     // A mirrored model or a mirrored camera turns the winding around.
     glFrontFace(g.mirrored != viewMirrored ? GL_CW : GL_CCW);
     glBindVertexArray(gpu.vao);
-    BindInstances(g.first);
-    glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, g.count);
-    ++stats.drawCalls;
+    const int perDraw = std::max(1, kMaxInstancedIndices / std::max(1, static_cast<int>(gpu.indexCount)));
+    for (int done = 0; done < g.count; done += perDraw) {
+      BindInstances(g.first + done);
+      glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr,
+                              std::min(perDraw, g.count - done));
+      ++stats.drawCalls;
+    }
     stats.triangles += gpu.indexCount / 3 * g.count;
   }
   glFrontFace(GL_CCW);
