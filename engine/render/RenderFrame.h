@@ -119,7 +119,7 @@ struct UiRectDraw {
   float fill = 1.f;
   float cornerRadiusPx = 0.f;
   /// A run-time picture; the render system turns it into `texture` before drawing.
-  std::shared_ptr<const Picture> picture;
+  std::shared_ptr<const Picture> picture{};
 };
 
 enum class TextAlign { Left, Center, Right };

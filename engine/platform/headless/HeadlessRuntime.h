@@ -21,9 +21,9 @@ class RecordingAnalytics;
 class ScriptedRewardedAds;
 
 struct HeadlessConfig {
-  std::vector<std::filesystem::path> contentRoots;
+  std::vector<std::filesystem::path> contentRoots{};
   /// Saved state and analytics live here; empty keeps saved state in memory.
-  std::filesystem::path dataDir;
+  std::filesystem::path dataDir{};
   int screenWidth = 1080;
   int screenHeight = 1920;
   /// Synthesise the game's sound clips; runs that never play sound (the
@@ -31,7 +31,7 @@ struct HeadlessConfig {
   bool sounds = true;
   /// The only CAs HTTPS trusts (a test's own CA); empty: the system's store.
   /// Headless HTTPS reaches 127.0.0.1 and nothing else.
-  std::filesystem::path caBundle;
+  std::filesystem::path caBundle{};
 };
 
 class HeadlessRuntime {

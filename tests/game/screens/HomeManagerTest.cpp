@@ -145,7 +145,9 @@ TEST_F(HomeTest, FadeOutStepsFromItsStartVolumeAndStopsAtHalf) {
     world.Home().StartRoutine(HomeManager::FadeOut(world.Home().audioMenuMusic, 0.5f));
     world.Frames(1);
     // The first step runs as the routine starts, the second in the frame.
-    if (c.start > 0.5f) EXPECT_NEAR(world.Music().Volume(), c.start - 2 * c.start / 60 / 0.5f, 1e-4);
+    if (c.start > 0.5f) {
+      EXPECT_NEAR(world.Music().Volume(), c.start - 2 * c.start / 60 / 0.5f, 1e-4);
+    }
     world.Seconds(1);
     EXPECT_GE(world.Music().Volume(), c.low) << "from " << c.start;
     EXPECT_LE(world.Music().Volume(), c.high) << "from " << c.start;
