@@ -86,6 +86,9 @@ class GameObject final : public Object {
   // kind (see Component::HearsTriggers), so later contacts skip the object;
   // cleared when a component is added.
   bool triggersUnheard = false, collisionsUnheard = false;
+  // Set by physics while it takes in the moves queued since its last step:
+  // an object moved several times is taken in once.
+  bool physicsMoved = false;
 
  private:
   friend class Lifecycle;

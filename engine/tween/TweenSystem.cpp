@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -98,8 +99,32 @@ bool TweenSystem::IsTweening(const Transform& transform) const {
 
 void TweenSystem::Advance(const Clock& clock) {
   const float dt = std::max(clock.deltaTime, 0.f);
+  // Tweens run in the order of their targets' handles: the order the targets
+  // were made in, and so mostly the order they lie in memory. A stack of cones
+  // punched on every decoration restarts thousands of tweens in a scattered
+  // order, and visiting the cones so (and physics after it, which takes their
+  // moves in the order they were made) misses the cache on each one. Tweens
+  // started since the last advance are merged in.
+  const bool merged = ordered < tweens.size();
+  if (merged) {
+    auto byKey = [](const Tween& x, const Tween& y) { return x.key < y.key; };
+    const auto tail = tweens.begin() + static_cast<std::ptrdiff_t>(ordered);
+    std::sort(tail, tweens.end(), byKey);
+    spare.clear();
+    std::merge(tweens.begin(), tail, tail, tweens.end(), std::back_inserter(spare), byKey);
+    tweens.swap(spare);
+  }
   size_t kept = 0;
+  // The targets of tweens a little ahead are fetched while these run: a stack
+  // of cones punched on every decoration keeps thousands running, and the
+  // cones lie far apart in memory.
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < tweens.size(); ++i) {
+    if (i + kAhead < tweens.size())
+      if (GameObject* ahead = tweens[i + kAhead].target.Get()) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->GetTransform());
+      }
     Tween& tw = tweens[i];
     if (!tw.done) {
       GameObject* go = tw.target.Get();
@@ -118,13 +143,12 @@ void TweenSystem::Advance(const Clock& clock) {
     }
     if (tw.done) continue;
     // Packed in order, in one pass.
-    if (kept != i) {
-      tweens[kept] = tw;
-      *running.Find(tw.key) = static_cast<uint32_t>(kept);
-    }
+    if (kept != i) tweens[kept] = tw;
+    if (kept != i || merged) *running.Find(tw.key) = static_cast<uint32_t>(kept);
     ++kept;
   }
   tweens.resize(kept);
+  ordered = kept;
 }
 
 }  // namespace engine

@@ -72,6 +72,8 @@ class TweenSystem final : public FrameSystem {
   static uint64_t KeyOf(const GameObject& go);
   Engine& engine;
   std::vector<Tween> tweens;
+  size_t ordered = 0;        // tweens[0, ordered) are in key order; later ones started since
+  std::vector<Tween> spare;  // the merge's output, kept to reuse its memory
   // The running tween of each target, by index: a stack of cones punched on
   // every decoration starts and stops thousands, and each start looks here.
   IdMap<uint64_t, uint32_t> running;

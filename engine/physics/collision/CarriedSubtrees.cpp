@@ -9,14 +9,14 @@ namespace engine {
 LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
   if (ObjectInfo* info = s->objects.Find(&go); info && info->lazy && info->lazy->body == &body)
     return info->lazy;
-  auto it = body.lazy.find(&go);
-  if (it == body.lazy.end()) return nullptr;
-  if (it->second.object.Get() != &go) {
+  LazySubtree* lazy = body.lazy.Find(&go);
+  if (!lazy) return nullptr;
+  if (lazy->object.Get() != &go) {
     // The address of a dead root: a stranger's.
     Forget(body, go);
     return nullptr;
   }
-  return &it->second;
+  return lazy;
 }
 
 // A subtree about to go: its root's shortcut to it goes first. A dead root's
@@ -27,7 +27,7 @@ void CollisionScene::Uncache(LazySubtree& lazy) {
 }
 
 LazySubtree* CollisionScene::LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
-  if (body.lazy.empty()) return nullptr;
+  if (body.lazy.Empty()) return nullptr;
   Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
   for (; t && &t->GetGameObject() != body.root; t = t->Parent())
     if (LazySubtree* lazy = FindLazy(body, t->GetGameObject())) return lazy;
@@ -70,10 +70,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
   lazy.any = true;
   if (lazy.carryable && !LinesUp(rootWorld, pose, p)) lazy.carryable = false;
   // A stale subtree's leaf is carried at the next sync; a still one holds its bounds now.
-  if (!lazy.stale && lazy.leaf && RefitLeaf(lazy.leaf, lazy.bound)) {
-    btDbvtVolume fat = Fattened(lazy.bound);
-    body.subtrees.update(lazy.leaf, fat);
-  }
+  if (!lazy.stale && lazy.leaf) FitLeaf(body, lazy, lazy.bound);
   QueueSync(body);
   return true;
 }
@@ -120,9 +117,9 @@ void CollisionScene::Unstale(CollisionGroup& body, LazySubtree& lazy) {
 }
 
 void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
-  auto it = body.lazy.find(&go);
-  if (it == body.lazy.end()) return;
-  LazySubtree& lazy = it->second;
+  LazySubtree* found = body.lazy.Find(&go);
+  if (!found) return;
+  LazySubtree& lazy = *found;
   Unstale(body, lazy);
   if (lazy.leaf) body.subtrees.remove(lazy.leaf);
   // Its colliders go back into the body's tree.
@@ -132,21 +129,21 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
   }
   if (!lazy.members.empty()) QueueSync(body);
   Uncache(lazy);
-  body.lazy.erase(it);
+  body.lazy.Erase(&go);
 }
 
 void CollisionScene::ForgetAll(CollisionGroup& body) {
-  for (auto& [go, lazy] : body.lazy) {
+  body.lazy.ForEach([&](LazySubtree& lazy) {
     for (SubtreeMember& m : lazy.members) {
       m.proxy->lazy = nullptr;
       body.unplaced.push_back(m.proxy);
     }
     Uncache(lazy);
-  }
+  });
   body.subtrees.clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();
-  body.lazy.clear();
+  body.lazy.Clear();
   QueueSync(body);
 }
 
@@ -162,18 +159,18 @@ void CollisionScene::LeaveSubtree(ColliderProxy& p) {
 
 // Forgets every subtree without putting its colliders back (they are leaving).
 void CollisionScene::DropSubtrees(CollisionGroup& body) {
-  for (auto& [go, lazy] : body.lazy) {
+  body.lazy.ForEach([&](LazySubtree& lazy) {
     for (SubtreeMember& m : lazy.members) m.proxy->lazy = nullptr;
     Uncache(lazy);
-  }
+  });
   body.subtrees.clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();
-  body.lazy.clear();
+  body.lazy.Clear();
 }
 
 void CollisionScene::SettleAbove(CollisionGroup& body, GameObject& go, bool includeSelf) {
-  if (body.lazy.empty()) return;
+  if (body.lazy.Empty()) return;
   Transform* t = includeSelf ? &go.GetTransform() : go.GetTransform().Parent();
   for (; t && &t->GetGameObject() != body.root; t = t->Parent()) {
     GameObject& up = t->GetGameObject();
@@ -215,18 +212,15 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   lazy.bound = bound;
   lazy.any = !lazy.members.empty();
   lazy.carryable = LinedUp(root->GetTransform().LocalToWorld(), pose, lazy.members);
-  if (lazy.leaf && RefitLeaf(lazy.leaf, bound)) {
-    btDbvtVolume fat = Fattened(bound);
-    body.subtrees.update(lazy.leaf, fat);
-  }
+  if (lazy.leaf) FitLeaf(body, lazy, bound);
 }
 
 void CollisionScene::RefreshStale(CollisionGroup& body) {
   std::vector<GameObject*> roots;
   for (LazySubtree* lazy : body.stale) roots.push_back(lazy->go);
   for (GameObject* go : roots) {
-    auto it = body.lazy.find(go);
-    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+    LazySubtree* lazy = body.lazy.Find(go);
+    if (lazy && lazy->stale) Refresh(body, *lazy);
   }
 }
 
@@ -236,7 +230,11 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
   if (body.stale.empty() && body.unplacedSubtrees.empty()) return;
   std::vector<GameObject*>& unsure = s->staleRoots;
   unsure.clear();
-  for (LazySubtree* lazy : body.stale) {
+  constexpr size_t kAhead = 4;
+  const size_t count = body.stale.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) PrefetchObject(body.stale[i + kAhead]->go);
+    LazySubtree* lazy = body.stale[i];
     GameObject* go = lazy->go;
     // A root that died, went inactive or changed parent is re-read instead.
     if (!RootHolds(*lazy)) {
@@ -255,25 +253,22 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
     lazy->moved = Then(InBody(body.world, world), lazy->back);
     if (!lazy->leaf) continue;  // placed below
     const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
-    if (RefitLeaf(lazy->leaf, carried)) {
-      btDbvtVolume fat = Fattened(carried);
-      body.subtrees.update(lazy->leaf, fat);
-    }
+    FitLeaf(body, *lazy, carried);
   }
   // Refresh can forget other subtrees, so each is looked up again.
   for (GameObject* go : unsure) {
-    auto it = body.lazy.find(go);
-    if (it != body.lazy.end() && it->second.stale) Refresh(body, it->second);
+    LazySubtree* lazy = body.lazy.Find(go);
+    if (lazy && lazy->stale) Refresh(body, *lazy);
   }
   // New subtrees (cones along a stack) arrive in order; shuffled they keep
   // the tree balanced.
   Shuffle(body.unplacedSubtrees, s->shuffleState);
   for (GameObject* go : body.unplacedSubtrees) {
-    auto it = body.lazy.find(go);
-    if (it == body.lazy.end() || it->second.leaf) continue;
-    LazySubtree& lazy = it->second;
+    LazySubtree* found = body.lazy.Find(go);
+    if (!found || found->leaf) continue;
+    LazySubtree& lazy = *found;
     const btDbvtVolume carried = lazy.stale ? Map(lazy.moved, lazy.bound) : lazy.bound;
-    lazy.leaf = body.subtrees.insert(Fattened(carried), &lazy);
+    PlaceLeaf(body, lazy, carried);
     ++body.subtreeInserts;
   }
   body.unplacedSubtrees.clear();
@@ -288,7 +283,9 @@ void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volu
   struct Collect final : btDbvt::ICollide {
     explicit Collect(std::vector<LazySubtree*>& out) : out(out) {}
     void Process(const btDbvtNode* leaf) override {
-      out.push_back(static_cast<LazySubtree*>(leaf->data));
+      auto* lazy = static_cast<LazySubtree*>(leaf->data);
+      __builtin_prefetch(lazy->members.data());  // a caller tests them next
+      out.push_back(lazy);
     }
     std::vector<LazySubtree*>& out;
   };

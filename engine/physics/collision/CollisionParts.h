@@ -123,6 +123,17 @@ inline int ByBounds(bool exactA, const btDbvtVolume& a, bool exactB, const btDbv
   return -1;
 }
 
+// Starts fetching the first lines of an object, where a move or a carry reads
+// its flags and its transform's local pose. Only its address is used: it may
+// be dead (a fetch of anything is harmless).
+inline void PrefetchObject(const void* go) {
+  const char* at = static_cast<const char*>(go);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
+}
+
+// The layers numbered above `layer`, one bit each.
+inline uint32_t LaterLayers(int layer) { return layer >= LayerMatrix::kLayers - 1 ? 0u : ~0u << (layer + 1); }
+
 inline uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
@@ -327,9 +338,10 @@ inline const btDbvtVolume kNowhere = btDbvtVolume::FromMM(
 inline bool InsideOut(const btDbvtVolume& v) { return v.Mins().x() > v.Maxs().x(); }
 
 // A leaf that still held a member gone nowhere would still meet things.
-inline bool RefitLeaf(const btDbvtNode* leaf, const btDbvtVolume& v) {
-  return !leaf->volume.Contain(v) || (InsideOut(v) && !InsideOut(leaf->volume));
+inline bool RefitLeaf(const btDbvtVolume& leaf, const btDbvtVolume& v) {
+  return !leaf.Contain(v) || (InsideOut(v) && !InsideOut(leaf));
 }
+inline bool RefitLeaf(const btDbvtNode* leaf, const btDbvtVolume& v) { return RefitLeaf(leaf->volume, v); }
 
 // An object's world matrix in the frame of a body at `body`.
 inline Affine InBody(const btTransform& body, const Mat4& w) {
@@ -377,9 +389,64 @@ struct LazySubtree {
   uint32_t layers = 0;         // its colliders' layers, one bit each (some may have left)
   Affine moved;                // stale: its root's move since it was read, as of the last sync
   btDbvtNode* leaf = nullptr;  // in the body's subtree tree
+  btDbvtVolume leafVolume = kNoVolume;  // the leaf's bounds, read here without visiting it
   size_t staleIndex = 0;       // in the body's stale list
   // The body's colliders in the subtree, with their bounds when it was read.
   std::vector<SubtreeMember> members;
+};
+
+// A body's carried subtrees by root. Each step visits every wobbling one, so
+// they are kept side by side in blocks rather than each allocated on its own
+// among the decorations added since: spread over a heap of gigabytes, every
+// visit would cost a cache and a page-table miss. Entries never move while
+// they are stored; an erased one is reused.
+class SubtreeStore {
+ public:
+  LazySubtree* Find(const GameObject* root) const {
+    auto it = byRoot.find(const_cast<GameObject*>(root));
+    return it == byRoot.end() ? nullptr : it->second;
+  }
+  /// The subtree of `root`, a fresh one if it had none.
+  LazySubtree& operator[](GameObject* root) {
+    LazySubtree*& slot = byRoot[root];
+    if (!slot) slot = Take();
+    return *slot;
+  }
+  void Erase(GameObject* root) {
+    auto it = byRoot.find(root);
+    if (it == byRoot.end()) return;
+    *it->second = LazySubtree{};
+    spare.push_back(it->second);
+    byRoot.erase(it);
+  }
+  void Clear() {
+    for (auto& [root, lazy] : byRoot) {
+      *lazy = LazySubtree{};
+      spare.push_back(lazy);
+    }
+    byRoot.clear();
+  }
+  bool Empty() const { return byRoot.empty(); }
+  /// Calls f(lazy) for each subtree; f must not add or erase.
+  template <class F>
+  void ForEach(F&& f) {
+    for (auto& [root, lazy] : byRoot) f(*lazy);
+  }
+
+ private:
+  static constexpr size_t kBlock = 256;
+  LazySubtree* Take() {
+    if (spare.empty()) {
+      blocks.push_back(std::make_unique<LazySubtree[]>(kBlock));
+      for (size_t i = kBlock; i-- > 0;) spare.push_back(&blocks.back()[i]);
+    }
+    LazySubtree* lazy = spare.back();
+    spare.pop_back();
+    return lazy;
+  }
+  std::unordered_map<GameObject*, LazySubtree*> byRoot;
+  std::vector<std::unique_ptr<LazySubtree[]>> blocks;
+  std::vector<LazySubtree*> spare;  // taken from the back: the lowest address first
 };
 
 // One registered collider (fields ordered to pack: a stack holds hundreds of thousands).
@@ -436,7 +503,7 @@ struct CollisionGroup {
   std::vector<ColliderProxy*> members;
   std::vector<ColliderProxy*> moved;                  // members whose poses in body space changed
   std::vector<ColliderProxy*> unplaced;               // members not in the tree yet
-  std::unordered_map<GameObject*, LazySubtree> lazy;  // by root
+  SubtreeStore lazy;                                  // by root
   std::vector<LazySubtree*> stale;                    // the stale ones
   std::vector<GameObject*> unplacedSubtrees;          // roots of subtrees without a leaf yet
   btDbvt subtrees;                                    // their bounds (carried), body space
@@ -563,6 +630,10 @@ class CollisionScene::ObjectTable {
     entries[index].object = go;
     return entries[index];
   }
+  /// Starts fetching the entry of `go`, for a Find soon after.
+  void Prefetch(const GameObject& go) const {
+    if (go.physicsWorld == id && go.physicsIndex < entries.size()) __builtin_prefetch(&entries[go.physicsIndex]);
+  }
   /// `info` must be this table's entry for a live object.
   void Erase(ObjectInfo& info) {
     free.push_back(info.object->physicsIndex);
@@ -637,7 +708,6 @@ struct CollisionScene::State {
   size_t lastSynced = 0, lastCandidates = 0;
 
   // Scratch, kept to avoid allocations per step.
-  IdMap<uintptr_t, bool> movedDirect;  // filled and emptied within ProcessMoves
   std::vector<GameObject*> directs, walk, staleRoots;
   std::vector<LazySubtree*> subtreeHits;
   // A pair that began touching in this Detect, lower id first (nothing is
@@ -652,6 +722,7 @@ struct CollisionScene::State {
     GameObject* go;
     CollisionGroup* owner;
     bool covered;  // an ancestor below its body moved too
+    LazySubtree* lazy;  // the subtree rooted at it, as the move was taken in (a hint to fetch)
   };
   std::vector<Move> moves;
   std::vector<ColliderProxy*> candidates;
@@ -709,6 +780,17 @@ inline btDbvtVolume Fattened(const btDbvtVolume& v) {
   const btScalar m = 0.25f * std::max({e.x(), e.y(), e.z()});
   fat.Expand(btVector3(m, m, m));
   return fat;
+}
+
+// Places a subtree's leaf, or moves it where it no longer holds `v`.
+inline void PlaceLeaf(CollisionGroup& body, LazySubtree& lazy, const btDbvtVolume& v) {
+  lazy.leafVolume = Fattened(v);
+  lazy.leaf = body.subtrees.insert(lazy.leafVolume, &lazy);
+}
+inline void FitLeaf(CollisionGroup& body, LazySubtree& lazy, const btDbvtVolume& v) {
+  if (!RefitLeaf(lazy.leafVolume, v)) return;
+  lazy.leafVolume = Fattened(v);
+  body.subtrees.update(lazy.leaf, lazy.leafVolume);
 }
 }  // namespace collision
 }  // namespace engine

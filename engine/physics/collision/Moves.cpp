@@ -12,12 +12,22 @@ void CollisionScene::QueueMove(GameObject& go, bool direct) {
 void CollisionScene::ProcessMoves() {
   if (s->pendingMoves.empty()) return;
   s->directs.clear();
-  for (auto& [ref, direct] : s->pendingMoves) {
+  // Each move visits its object: the objects of moves a little ahead are
+  // fetched meanwhile (a stack's cones lie far apart in memory).
+  constexpr size_t kAhead = 8;
+  const size_t count = s->pendingMoves.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count)
+      if (GameObject* ahead = s->pendingMoves[i + kAhead].first.Get()) PrefetchObject(ahead);
+    auto& [ref, direct] = s->pendingMoves[i];
     GameObject* go = ref.Get();
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
     if (direct) {
-      if (s->movedDirect.TryEmplace(reinterpret_cast<uintptr_t>(go)).second) s->directs.push_back(go);
+      if (!go->physicsMoved) {
+        go->physicsMoved = true;
+        s->directs.push_back(go);
+      }
     } else if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
       QueueSync(*info->body);
     }
@@ -27,13 +37,17 @@ void CollisionScene::ProcessMoves() {
   // read into that ancestor's subtree once the ancestor has been taken in.
   std::vector<State::Move>& moves = s->moves;
   moves.clear();
-  for (GameObject* go : s->directs) {
-    if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
+  const std::vector<GameObject*>& directs = s->directs;
+  for (size_t i = 0; i < directs.size(); ++i) {
+    if (i + kAhead < directs.size()) s->objects.Prefetch(*directs[i + kAhead]);
+    GameObject* go = directs[i];
+    ObjectInfo* info = s->objects.Find(go);
+    if (info && info->body) {
       // A body root: its colliders keep their places in body space.
       QueueSync(*info->body);
       continue;
     }
-    State::Move m{go, nullptr, false};
+    State::Move m{go, nullptr, false, info ? info->lazy : nullptr};
     for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
       GameObject& up = t->GetGameObject();
       ObjectInfo* upInfo = s->objects.Find(&up);
@@ -41,15 +55,17 @@ void CollisionScene::ProcessMoves() {
         m.owner = upInfo->body;
         break;
       }
-      if (!m.covered && s->movedDirect.Find(reinterpret_cast<uintptr_t>(&up))) m.covered = true;
+      if (up.physicsMoved) m.covered = true;
     }
     moves.push_back(m);
   }
-  for (GameObject* go : s->directs) s->movedDirect.Erase(reinterpret_cast<uintptr_t>(go));
+  for (GameObject* go : s->directs) go->physicsMoved = false;
   // Moves inside a part that moved too come after it, so that they are read
   // into it as it now stands.
-  for (const State::Move& m : moves)
-    if (!m.covered) ProcessDirect(*m.go, m.owner);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (i + kAhead < moves.size() && moves[i + kAhead].lazy) __builtin_prefetch(moves[i + kAhead].lazy);
+    if (!moves[i].covered) ProcessDirect(*moves[i].go, moves[i].owner);
+  }
   for (const State::Move& m : moves)
     if (m.covered) ProcessDirect(*m.go, m.owner);
 }

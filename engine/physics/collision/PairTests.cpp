@@ -64,7 +64,7 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
     // Sync carried (or re-read) every stale subtree, and nothing moved since.
     if (!RootHolds(lazy)) {
       Refresh(a, lazy);  // may forget it: then its colliders wait in the body's tree
-      if (!a.lazy.count(go)) continue;
+      if (!a.lazy.Find(go)) continue;
     }
     const Affine moved = lazy.stale ? lazy.moved : Affine{};
     // A move that keeps axes on axes carries an exact bound exactly.
@@ -72,8 +72,11 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
     const std::vector<SubtreeMember>& members = lazy.members;
     for (size_t i = 0; i < members.size(); ++i) {
       if (!(mask & LayerMatrix::Bit(members[i].layer))) {
-        // Members are in layer order: the rest of this layer is skipped at once.
+        // Members are in layer order: where no later layer pairs, the rest
+        // (a cone's decorations) is not looked at; otherwise the rest of this
+        // layer is skipped at once.
         const uint8_t layer = members[i].layer;
+        if (!(mask & lazy.layers & LaterLayers(layer))) break;
         i = std::upper_bound(members.begin() + i, members.end(), layer,
                              [](uint8_t l, const SubtreeMember& e) { return l < e.layer; }) -
             members.begin() - 1;
@@ -107,7 +110,7 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
     ColliderProxy& q = *b.lone;
     const btTransform local = a.world.inverseTimes(b.world);
     const bool exact = ExactBounds(q.shape.get(), local.getBasis());
-    if (!a.lazy.empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact);
+    if (!a.lazy.Empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact);
     s->Candidates(a, q.shape.get(), local, s->layers.Mask(q.layer));
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
@@ -121,7 +124,7 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
   // Two bodies (rare): everything re-read, then each collider of the smaller
   // against the larger one's tree.
   for (CollisionGroup* g : {&a, &b}) {
-    if (g->lazy.empty()) continue;
+    if (g->lazy.Empty()) continue;
     RefreshStale(*g);
     ForgetAll(*g);
     PlaceUnplaced(*g);

@@ -31,11 +31,10 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, 
     std::vector<GameObject*> roots;
     for (LazySubtree* hit : s->subtreeHits) roots.push_back(hit->go);
     for (GameObject* go : roots) {
-      auto it = g->lazy.find(go);
-      if (it != g->lazy.end() && it->second.stale) Refresh(*g, it->second);
-      it = g->lazy.find(go);
-      if (it == g->lazy.end()) continue;
-      for (const SubtreeMember& m : it->second.members)
+      if (LazySubtree* lazy = g->lazy.Find(go); lazy && lazy->stale) Refresh(*g, *lazy);
+      LazySubtree* lazy = g->lazy.Find(go);
+      if (!lazy) continue;
+      for (const SubtreeMember& m : lazy->members)
         if ((layerMask & LayerMatrix::Bit(m.layer)) && WithinSlop(m.bound, near) &&
             s->Touching(s->queryObject, &s->querySphere, pose, g->object, s->ShapeOf(*m.proxy, 0),
                         g->world * m.proxy->local))

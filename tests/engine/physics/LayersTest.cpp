@@ -15,7 +15,7 @@ namespace {
 
 using engine::LayerMatrix;
 
-constexpr int kStack = 1, kCone = 2, kCream = 3, kMachine = 4;
+constexpr int kStack = 1, kCone = 2, kCream = 3, kMachine = 4, kTopping = 6;
 
 class LayersTest : public PhysicsTest {
  protected:
@@ -25,6 +25,7 @@ class LayersTest : public PhysicsTest {
       for (int b = 0; b < LayerMatrix::kLayers; ++b) m.SetPair(a, b, false);
     m.SetPair(kStack, kCone, true);
     m.SetPair(kCone, kMachine, true);
+    m.SetPair(kTopping, kMachine, true);
     ASSERT_TRUE(world.SetLayers(m));
   }
   BoxCollider& Layered(GameObject& go, int layer, bool trigger = false) {
@@ -85,6 +86,37 @@ TEST_F(LayersTest, ALayerChangeWorksLikeAnEnableSwitch) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"Machine trigger Cone"}));
   Steps(1);
   EXPECT_TRUE(Take().empty()) << "one enter per touch";
+}
+
+// A wobbling cone is carried with its decorations, whose members are tested
+// layer by layer: a layer that does not pair is passed over, with or without
+// a later layer that does.
+TEST_F(LayersTest, ACarriedSubtreePassesOverLayersThatDoNotPair) {
+  for (bool topping : {true, false}) {
+    SCOPED_TRACE(topping ? "a topping above the creams" : "creams only");
+    GameObject& stack = Make("Stack", {0, 0, 0});
+    Body(stack);
+    GameObject& cone = Make("Cone", {0, 0, 0}, &stack);
+    Layered(cone, kCone);
+    for (int i = 0; i < 3; ++i) Layered(Make("Cream", {0, 0.1f * static_cast<float>(i), 0}, &cone), kCream);
+    if (topping) Layered(Make("Topping", {0, 0.4f, 0}, &cone), kTopping);
+    GameObject& machine = Make("Machine", {0, 0, 5});
+    Layered(machine, kMachine, true);
+    Listen(machine);
+    for (int i = 1; i <= 3; ++i) {
+      cone.GetTransform().SetLocalScale({1, 1 + 0.01f * static_cast<float>(i), 1});  // carried from the second on
+      Steps(1);
+    }
+    EXPECT_TRUE(Take().empty());
+    stack.GetTransform().SetPosition({0, 0, 5});
+    cone.GetTransform().SetLocalScale({1, 1, 1});
+    Steps(1);
+    EXPECT_EQ(Take(), topping ? (std::vector<std::string>{"Machine trigger Cone", "Machine trigger Topping"})
+                              : (std::vector<std::string>{"Machine trigger Cone"}));
+    engine.Destroy(&stack);
+    engine.Destroy(&machine);
+    Steps(1);
+  }
 }
 
 // A body whose first collider of a new layer arrives while its bounds already
