@@ -104,8 +104,10 @@ void TweenSystem::Advance(const Clock& clock) {
   // punched on every decoration restarts thousands of tweens in a scattered
   // order, and visiting the cones so (and physics after it, which takes their
   // moves in the order they were made) misses the cache on each one. Tweens
-  // started since the last advance are merged in.
-  const bool merged = ordered < tweens.size();
+  // started since are merged in once they are an eighth of those in order,
+  // so the merge's copy costs a constant per tween started.
+  const size_t started = tweens.size() - ordered;
+  const bool merged = started > 0 && started * 8 >= ordered;
   if (merged) {
     auto byKey = [](const Tween& x, const Tween& y) { return x.key < y.key; };
     const auto tail = tweens.begin() + static_cast<std::ptrdiff_t>(ordered);
@@ -114,13 +116,15 @@ void TweenSystem::Advance(const Clock& clock) {
     std::merge(tweens.begin(), tail, tail, tweens.end(), std::back_inserter(spare), byKey);
     tweens.swap(spare);
   }
-  size_t kept = 0;
+  size_t kept = 0, keptInOrder = 0;
+  const size_t inOrder = merged ? tweens.size() : ordered;
   // The targets of tweens a little ahead are fetched while these run: a stack
   // of cones punched on every decoration keeps thousands running, and the
-  // cones lie far apart in memory.
-  constexpr size_t kAhead = 8;
+  // cones lie far apart in memory (a few stay in the cache anyway).
+  constexpr size_t kAhead = 8, kMany = 256;
+  const bool fetch = tweens.size() >= kMany;
   for (size_t i = 0; i < tweens.size(); ++i) {
-    if (i + kAhead < tweens.size())
+    if (fetch && i + kAhead < tweens.size())
       if (GameObject* ahead = tweens[i + kAhead].target.Get()) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(&ahead->GetTransform());
@@ -146,9 +150,10 @@ void TweenSystem::Advance(const Clock& clock) {
     if (kept != i) tweens[kept] = tw;
     if (kept != i || merged) *running.Find(tw.key) = static_cast<uint32_t>(kept);
     ++kept;
+    if (i < inOrder) ++keptInOrder;  // packing keeps the order
   }
   tweens.resize(kept);
-  ordered = kept;
+  ordered = keptInOrder;
 }
 
 }  // namespace engine

@@ -13,11 +13,13 @@ void CollisionScene::ProcessMoves() {
   if (s->pendingMoves.empty()) return;
   s->directs.clear();
   // Each move visits its object: the objects of moves a little ahead are
-  // fetched meanwhile (a stack's cones lie far apart in memory).
-  constexpr size_t kAhead = 8;
+  // fetched meanwhile (a stack's cones lie far apart in memory; a few moved
+  // objects stay in the cache anyway).
+  constexpr size_t kAhead = 8, kMany = 256;
   const size_t count = s->pendingMoves.size();
+  const bool fetch = count >= kMany;
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count)
+    if (fetch && i + kAhead < count)
       if (GameObject* ahead = s->pendingMoves[i + kAhead].first.Get()) PrefetchObject(ahead);
     auto& [ref, direct] = s->pendingMoves[i];
     GameObject* go = ref.Get();
@@ -39,7 +41,7 @@ void CollisionScene::ProcessMoves() {
   moves.clear();
   const std::vector<GameObject*>& directs = s->directs;
   for (size_t i = 0; i < directs.size(); ++i) {
-    if (i + kAhead < directs.size()) s->objects.Prefetch(*directs[i + kAhead]);
+    if (fetch && i + kAhead < directs.size()) s->objects.Prefetch(*directs[i + kAhead]);
     GameObject* go = directs[i];
     ObjectInfo* info = s->objects.Find(go);
     if (info && info->body) {
@@ -63,7 +65,7 @@ void CollisionScene::ProcessMoves() {
   // Moves inside a part that moved too come after it, so that they are read
   // into it as it now stands.
   for (size_t i = 0; i < moves.size(); ++i) {
-    if (i + kAhead < moves.size() && moves[i + kAhead].lazy) __builtin_prefetch(moves[i + kAhead].lazy);
+    if (fetch && i + kAhead < moves.size() && moves[i + kAhead].lazy) __builtin_prefetch(moves[i + kAhead].lazy);
     if (!moves[i].covered) ProcessDirect(*moves[i].go, moves[i].owner);
   }
   for (const State::Move& m : moves)
