@@ -4,9 +4,9 @@
 // can be in flight without holding a frame. A finished request wakes the
 // routine waiting on it, which resumes in the same frame's routine phase.
 //
-// This is what the game sees; the runtime picks the backend: CurlHttpClient
-// on the desktop and headless, FetchHttpClient in the browser, NullHttpClient
-// where a build has no network at all.
+// This is what the game sees; the runtime takes the build's backend from
+// MakeDefaultHttpClient: CurlHttpClient on the desktop and headless,
+// FetchHttpClient in the browser. NullHttpClient refuses every request.
 //
 // Rules callers may rely on, whatever the backend:
 // - HTTPS only, redirects included; certificates and host names are verified

@@ -11,13 +11,7 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/device/Device.h"
 #include "engine/net/HttpClient.h"
-#if defined(SUNDAE_HTTP_CURL)
-#include "engine/net/CurlHttpClient.h"
-#elif defined(SUNDAE_HTTP_FETCH)
-#include "engine/net/FetchHttpClient.h"
-#else
-#include "engine/net/NullHttpClient.h"
-#endif
+#include "engine/net/DefaultHttpClient.h"
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -38,18 +32,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kPrefsFile = "prefs.txt";
-
-// The build's HTTP backend (engine/net's CMakeLists says which it has).
-std::unique_ptr<HttpClient> MakeHttpClient(HttpSettings settings) {
-#if defined(SUNDAE_HTTP_CURL)
-  return std::make_unique<CurlHttpClient>(std::move(settings));
-#elif defined(SUNDAE_HTTP_FETCH)
-  return std::make_unique<FetchHttpClient>(std::move(settings));
-#else
-  Log::Info("net: this build has no HTTP backend; every download fails");
-  return std::make_unique<NullHttpClient>(std::move(settings));
-#endif
-}
 
 }  // namespace
 
@@ -127,7 +109,7 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   httpSettings.loopbackOnly = config.loopbackOnly;
   Device* d = device.get();
   httpSettings.reachable = [d] { return !d || d->IsNetworkReachable(); };
-  http = MakeHttpClient(std::move(httpSettings));
+  http = MakeDefaultHttpClient(std::move(httpSettings));
   engine.SetSystem(SystemSlot::Http, *http);
   engine.Provide<HttpClient>(*http);
   messaging = std::make_unique<LocalMessaging>(notifications);
