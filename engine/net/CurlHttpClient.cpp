@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <mutex>
+
+#include "engine/core/Log.h"
+#include "engine/net/CurlLibrary.h"
 
 namespace engine {
 
@@ -40,54 +42,67 @@ struct CurlHttpClient::Transfer {
   }
 };
 
-CurlHttpClient::CurlHttpClient(HttpSettings s) : HttpClient(std::move(s)) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  multi = curl_multi_init();
-}
+CurlHttpClient::CurlHttpClient(HttpSettings s, std::string library)
+    : HttpClient(std::move(s)), library(std::move(library)) {}
 
 CurlHttpClient::~CurlHttpClient() {
   while (!active.empty()) {
     active.back()->request->Cancel();
     Remove(*active.back());
   }
-  curl_multi_cleanup(static_cast<CURLM*>(multi));
+  if (multi) curl->multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+bool CurlHttpClient::Ready() {
+  if (multi) return true;
+  if (!unavailable.empty()) return false;
+  curl = CurlLibrary::Load(library, unavailable);
+  if (curl && !(multi = curl->multi_init())) unavailable = "HTTPS unavailable: curl_multi_init failed";
+  if (!unavailable.empty()) Log::Error(unavailable);
+  return unavailable.empty();
 }
 
 void CurlHttpClient::Begin(std::shared_ptr<HttpRequest> request) {
+  if (!Ready()) {
+    Refuse(request, unavailable);
+    return;
+  }
   const HttpLimits& limits = request->Limits();
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);
-  CURL* e = t->easy = curl_easy_init();
-  curl_easy_setopt(e, CURLOPT_URL, t->request->Url().c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  CURL* e = t->easy = curl->easy_init();
+  // Called through a pointer, curl_easy_setopt has no type checks: each value
+  // is passed as the type its option reads (long, pointer or curl_off_t).
+  const auto set = curl->easy_setopt;
+  set(e, CURLOPT_URL, t->request->Url().c_str());
+  set(e, CURLOPT_PROTOCOLS_STR, "https");
+  set(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(e, CURLOPT_FOLLOWLOCATION, 1L);
+  set(e, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+  set(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  set(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!Settings().caBundle.empty()) {
-    curl_easy_setopt(e, CURLOPT_CAINFO, Settings().caBundle.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    set(e, CURLOPT_CAINFO, Settings().caBundle.c_str());
+    set(e, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Write);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  if (Settings().loopbackOnly) curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &OpenLoopbackSocket);
-  curl_multi_add_handle(static_cast<CURLM*>(multi), e);
+  set(e, CURLOPT_NOSIGNAL, 1L);
+  set(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
+  set(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+  set(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
+  set(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  set(e, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+  set(e, CURLOPT_WRITEDATA, t.get());
+  set(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  set(e, CURLOPT_PRIVATE, t.get());
+  if (Settings().loopbackOnly) set(e, CURLOPT_OPENSOCKETFUNCTION, &OpenLoopbackSocket);
+  curl->multi_add_handle(static_cast<CURLM*>(multi), e);
   active.push_back(std::move(t));
 }
 
 void CurlHttpClient::Remove(Transfer& t) {
-  curl_multi_remove_handle(static_cast<CURLM*>(multi), t.easy);
-  curl_easy_cleanup(t.easy);
+  curl->multi_remove_handle(static_cast<CURLM*>(multi), t.easy);
+  curl->easy_cleanup(t.easy);
   active.erase(std::find_if(active.begin(), active.end(), [&](auto& p) { return p.get() == &t; }));
 }
 
@@ -98,20 +113,20 @@ void CurlHttpClient::PollTransfers() {
 
   CURLM* m = static_cast<CURLM*>(multi);
   int running = 0;
-  curl_multi_perform(m, &running);
+  curl->multi_perform(m, &running);
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+  while (CURLMsg* msg = curl->multi_info_read(m, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     Transfer* t = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+    curl->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
     long status = 0;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
     const CURLcode code = msg->data.result;
     std::string failure;
     if (code == CURLE_FILESIZE_EXCEEDED)
       MarkOverCap(*t->request);
     else if (code != CURLE_OK)
-      failure = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+      failure = t->errorBuffer[0] ? t->errorBuffer : curl->easy_strerror(code);
     std::shared_ptr<HttpRequest> keep = t->request;
     Remove(*t);
     Complete(*keep, static_cast<int>(status), std::move(failure));
@@ -121,7 +136,7 @@ void CurlHttpClient::PollTransfers() {
 void CurlHttpClient::WaitForActivity(int timeoutMs) {
   if (!active.empty()) {
     int fds = 0;
-    curl_multi_poll(static_cast<CURLM*>(multi), nullptr, 0, timeoutMs, &fds);
+    curl->multi_poll(static_cast<CURLM*>(multi), nullptr, 0, timeoutMs, &fds);
   }
   Poll();
 }

@@ -9,9 +9,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/device/HeadlessDevice.h"
@@ -221,6 +224,40 @@ TEST(HttpClientRules, SchemeAndHostAreCheckedBeforeAnyBackend) {
   }
   EXPECT_FALSE(dropped->Done()) << "a cancelled request is never finished";
   EXPECT_EQ(client.InFlight(), 0u);
+}
+
+// A build where libcurl cannot be loaded, or is not the library it should be,
+// refuses every request with the one reason, logged once, and never crashes.
+TEST(CurlHttpClientLoad, WithoutUsableCurlEveryRequestFailsWithOneLoggedReason) {
+  struct Case {
+    const char* library;
+    const char* error;
+  } cases[] = {
+      {"libsundae-no-such-curl.so.4", "HTTPS unavailable: cannot load libsundae-no-such-curl.so.4 ("},
+      {"libm.so.6", "HTTPS unavailable: cannot load libm.so.6 (no symbol curl_global_init)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> logged;
+    engine::Log::SetSink([&](engine::LogLevel, const std::string& line) { logged.push_back(line); });
+    {
+      engine::HttpSettings s;
+      s.loopbackOnly = true;
+      CurlHttpClient client(s, c.library);
+      auto first = client.Start("https://127.0.0.1:9/catalogue.json");
+      auto second = client.Start("https://127.0.0.1:9/icon.png");
+      EXPECT_FALSE(first->Done()) << c.library << ": refusals finish at the next poll";
+      client.WaitForActivity(0);
+      for (auto* r : {&first, &second}) {
+        ASSERT_TRUE((*r)->Done()) << c.library;
+        EXPECT_FALSE((*r)->Ok()) << c.library;
+        EXPECT_EQ((*r)->Error().rfind(c.error, 0), 0u) << c.library << ": " << (*r)->Error();
+      }
+      EXPECT_EQ(client.InFlight(), 0u) << c.library;
+    }
+    engine::Log::SetSink({});
+    ASSERT_EQ(logged.size(), 1u) << c.library;
+    EXPECT_EQ(logged[0].rfind(c.error, 0), 0u) << logged[0];
+  }
 }
 
 // A routine awaiting requests: the frame goes on while the server holds its
