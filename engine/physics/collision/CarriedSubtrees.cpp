@@ -70,7 +70,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
   lazy.any = true;
   if (lazy.carryable && !LinesUp(rootWorld, pose, p)) lazy.carryable = false;
   // A stale subtree's leaf is carried at the next sync; a still one holds its bounds now.
-  if (!lazy.stale && lazy.leaf) FitLeaf(body, lazy, lazy.bound);
+  if (!lazy.stale && lazy.leaf != collision::BoundsTree::kNoLeaf) FitLeaf(body, lazy, lazy.bound);
   QueueSync(body);
   return true;
 }
@@ -121,7 +121,7 @@ void CollisionScene::Forget(CollisionGroup& body, GameObject& go) {
   if (!found) return;
   LazySubtree& lazy = *found;
   Unstale(body, lazy);
-  if (lazy.leaf) body.subtrees.remove(lazy.leaf);
+  if (lazy.leaf != collision::BoundsTree::kNoLeaf) body.subtrees.Remove(lazy.leaf);
   // Its colliders go back into the body's tree.
   for (SubtreeMember& m : lazy.members) {
     m.proxy->lazy = nullptr;
@@ -140,7 +140,7 @@ void CollisionScene::ForgetAll(CollisionGroup& body) {
     }
     Uncache(lazy);
   });
-  body.subtrees.clear();
+  body.subtrees.Clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();
   body.lazy.Clear();
@@ -163,7 +163,7 @@ void CollisionScene::DropSubtrees(CollisionGroup& body) {
     for (SubtreeMember& m : lazy.members) m.proxy->lazy = nullptr;
     Uncache(lazy);
   });
-  body.subtrees.clear();
+  body.subtrees.Clear();
   body.stale.clear();
   body.unplacedSubtrees.clear();
   body.lazy.Clear();
@@ -212,7 +212,7 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   lazy.bound = bound;
   lazy.any = !lazy.members.empty();
   lazy.carryable = LinedUp(root->GetTransform().LocalToWorld(), pose, lazy.members);
-  if (lazy.leaf) FitLeaf(body, lazy, bound);
+  if (lazy.leaf != collision::BoundsTree::kNoLeaf) FitLeaf(body, lazy, bound);
 }
 
 void CollisionScene::RefreshStale(CollisionGroup& body) {
@@ -251,7 +251,7 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       continue;
     }
     lazy->moved = Then(InBody(body.world, world), lazy->back);
-    if (!lazy->leaf) continue;  // placed below
+    if (lazy->leaf == collision::BoundsTree::kNoLeaf) continue;  // placed below
     const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
     FitLeaf(body, *lazy, carried);
   }
@@ -265,32 +265,24 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
   Shuffle(body.unplacedSubtrees, s->shuffleState);
   for (GameObject* go : body.unplacedSubtrees) {
     LazySubtree* found = body.lazy.Find(go);
-    if (!found || found->leaf) continue;
+    if (!found || found->leaf != collision::BoundsTree::kNoLeaf) continue;
     LazySubtree& lazy = *found;
     const btDbvtVolume carried = lazy.stale ? Map(lazy.moved, lazy.bound) : lazy.bound;
     PlaceLeaf(body, lazy, carried);
-    ++body.subtreeInserts;
   }
   body.unplacedSubtrees.clear();
-  KeepBalanced(body.subtrees, body.subtreeInserts);
+  body.subtrees.KeepBalanced();
 }
 
 // Subtrees of `body` whose leaves meet `volume` (body space), by root.
 void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume) {
   std::vector<LazySubtree*>& hits = s->subtreeHits;
   hits.clear();
-  if (!body.subtrees.m_root) return;
-  struct Collect final : btDbvt::ICollide {
-    explicit Collect(std::vector<LazySubtree*>& out) : out(out) {}
-    void Process(const btDbvtNode* leaf) override {
-      auto* lazy = static_cast<LazySubtree*>(leaf->data);
-      __builtin_prefetch(lazy->members.data());  // a caller tests them next
-      out.push_back(lazy);
-    }
-    std::vector<LazySubtree*>& out;
-  };
-  Collect collect(hits);
-  body.subtrees.collideTVNoStackAlloc(body.subtrees.m_root, volume, s->nodeStack, collect);
+  body.subtrees.Query(volume, [&](void* data) {
+    auto* lazy = static_cast<LazySubtree*>(data);
+    __builtin_prefetch(lazy->members.data());  // a caller tests them next
+    hits.push_back(lazy);
+  });
 }
 
 }  // namespace engine

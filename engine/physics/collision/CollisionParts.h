@@ -11,6 +11,7 @@
 //   Registration.cpp       colliders and bodies joining and leaving
 //   Moves.cpp              transform moves turned into pose updates
 //   CarriedSubtrees.cpp    wobbling parts of a body carried by their bounds
+//   BoundsTree.cpp         the tree of those parts' bounds, in arrays of its own
 //   PairTests.cpp          Detect: pairs from the broadphase tested collider by collider
 //   TouchRecords.cpp       touching pairs kept between steps, and their ends
 //   Queries.cpp            sphere overlaps and the from-scratch check
@@ -35,6 +36,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/LayerMatrix.h"
+#include "engine/physics/collision/BoundsTree.h"
 
 namespace engine {
 
@@ -145,17 +147,17 @@ inline uint64_t PairKey(uint32_t a, uint32_t b) {
 class BodyBounds final : public btCollisionShape {
  public:
   // `moving`: bounds that stand for colliders not re-read yet (see LazySubtree).
-  BodyBounds(const btDbvt& tree, const btDbvt& moving) : tree(tree), moving(moving) {
+  BodyBounds(const btDbvt& tree, const collision::BoundsTree& moving) : tree(tree), moving(moving) {
     m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE;
   }
 
   void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
-    if (!tree.m_root && !moving.m_root) {
+    if (!tree.m_root && moving.Empty()) {
       aabbMin = aabbMax = t.getOrigin();
       return;
     }
-    btDbvtVolume v = tree.m_root ? tree.m_root->volume : moving.m_root->volume;
-    if (tree.m_root && moving.m_root) Merge(v, moving.m_root->volume, v);
+    btDbvtVolume v = tree.m_root ? tree.m_root->volume : moving.Bounds();
+    if (tree.m_root && !moving.Empty()) Merge(v, moving.Bounds(), v);
     const btVector3 center = t(v.Center());
     const btVector3 half = v.Extents();
     const btMatrix3x3 basis = t.getBasis().absolute();
@@ -172,7 +174,7 @@ class BodyBounds final : public btCollisionShape {
 
  private:
   const btDbvt& tree;
-  const btDbvt& moving;
+  const collision::BoundsTree& moving;
   btVector3 unit{1, 1, 1};
 };
 
@@ -388,7 +390,7 @@ struct LazySubtree {
   bool carryable = false;
   uint32_t layers = 0;         // its colliders' layers, one bit each (some may have left)
   Affine moved;                // stale: its root's move since it was read, as of the last sync
-  btDbvtNode* leaf = nullptr;  // in the body's subtree tree
+  collision::BoundsTree::Leaf leaf = collision::BoundsTree::kNoLeaf;  // in the body's subtree tree
   btDbvtVolume leafVolume = kNoVolume;  // the leaf's bounds, read here without visiting it
   size_t staleIndex = 0;       // in the body's stale list
   // The body's colliders in the subtree, with their bounds when it was read.
@@ -506,8 +508,7 @@ struct CollisionGroup {
   SubtreeStore lazy;                                  // by root
   std::vector<LazySubtree*> stale;                    // the stale ones
   std::vector<GameObject*> unplacedSubtrees;          // roots of subtrees without a leaf yet
-  btDbvt subtrees;                                    // their bounds (carried), body space
-  size_t subtreeInserts = 0;                          // since that tree was last rebuilt
+  collision::BoundsTree subtrees;                     // their bounds (carried), body space
   Vec3 scale{1, 1, 1};                                // body root's lossy scale at the last sync
   // Lone colliders:
   ColliderProxy* lone = nullptr;
@@ -666,10 +667,21 @@ struct LayerFilter final : btOverlapFilterCallback {
   }
 };
 
+// Bullet's pools of contact manifolds and pair algorithms, smaller than its
+// default of 4 096 each: filling those touches about 4 MB at every start,
+// while contacts here are tested a pair at a time and few are alive at once
+// (a full pool falls back to the heap).
+inline btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct CollisionScene::State {
   LayerMatrix layers;
   LayerFilter filter;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{SmallPools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
@@ -785,12 +797,12 @@ inline btDbvtVolume Fattened(const btDbvtVolume& v) {
 // Places a subtree's leaf, or moves it where it no longer holds `v`.
 inline void PlaceLeaf(CollisionGroup& body, LazySubtree& lazy, const btDbvtVolume& v) {
   lazy.leafVolume = Fattened(v);
-  lazy.leaf = body.subtrees.insert(lazy.leafVolume, &lazy);
+  lazy.leaf = body.subtrees.Insert(lazy.leafVolume, &lazy);
 }
 inline void FitLeaf(CollisionGroup& body, LazySubtree& lazy, const btDbvtVolume& v) {
   if (!RefitLeaf(lazy.leafVolume, v)) return;
   lazy.leafVolume = Fattened(v);
-  body.subtrees.update(lazy.leaf, lazy.leafVolume);
+  body.subtrees.Update(lazy.leaf, lazy.leafVolume);
 }
 }  // namespace collision
 }  // namespace engine

@@ -1,0 +1,107 @@
+#include "engine/physics/collision/BoundsTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace engine::collision {
+namespace {
+
+struct Lcg {
+  uint32_t s;
+  float Next(float lo, float hi) {
+    s = 1664525u * s + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(s >> 8) / 16777216.f;
+  }
+  int Below(int n) { return static_cast<int>(Next(0, static_cast<float>(n))) % n; }
+};
+
+btDbvtVolume Box(Lcg& r, float spread) {
+  const btVector3 c(r.Next(-spread, spread), r.Next(-2, 2), r.Next(0, spread * 4));
+  const btVector3 e(r.Next(0.05f, 1.5f), r.Next(0.05f, 1.5f), r.Next(0.05f, 1.5f));
+  return btDbvtVolume::FromCE(c, e);
+}
+
+// Leaves arriving in order along z (a growing stack), moved, removed, the
+// tree rebuilt: every query answers exactly what a look at each leaf would.
+TEST(BoundsTreeTest, QueriesMatchEveryLeafThroughInsertsMovesRemovalsAndRebuilds) {
+  for (uint32_t seed : {1u, 7u, 12345u}) {
+    Lcg r{seed};
+    BoundsTree tree;
+    std::map<BoundsTree::Leaf, std::pair<btDbvtVolume, int*>> truth;  // leaf -> volume, data
+    std::deque<int> ids;  // one per insert: its address is the leaf's data
+    int placed = 0;
+    for (int op = 0; op < 6000; ++op) {
+      const int kind = r.Below(10);
+      if (kind < 5 || truth.empty()) {
+        btDbvtVolume v = Box(r, 3);
+        v = btDbvtVolume::FromCE(v.Center() + btVector3(0, 0, 0.62f * static_cast<float>(placed)), v.Extents());
+        ++placed;
+        ids.push_back(placed);
+        const BoundsTree::Leaf leaf = tree.Insert(v, &ids.back());
+        ASSERT_EQ(truth.count(leaf), 0u) << "a live leaf's slot handed out again";
+        truth[leaf] = {v, &ids.back()};
+      } else {
+        auto it = std::next(truth.begin(), r.Below(static_cast<int>(truth.size())));
+        if (kind < 8) {
+          const btDbvtVolume& old = it->second.first;
+          const btDbvtVolume v =
+              btDbvtVolume::FromCE(old.Center() + btVector3(r.Next(-2, 2), 0, r.Next(-5, 5)), old.Extents());
+          tree.Update(it->first, v);
+          it->second.first = v;
+        } else {
+          tree.Remove(it->first);
+          truth.erase(it);
+        }
+      }
+      tree.KeepBalanced();
+      if (op % 97 == 0) tree.Rebuild();
+      ASSERT_EQ(tree.Leaves(), static_cast<int>(truth.size()));
+      ASSERT_EQ(tree.Empty(), truth.empty());
+      if (op % 7) continue;
+      const btDbvtVolume q = Box(r, 4);
+      std::vector<void*> got, want;
+      tree.Query(q, [&](void* d) { got.push_back(d); });
+      btDbvtVolume all = truth.empty() ? q : truth.begin()->second.first;
+      for (auto& [leaf, entry] : truth) {
+        if (Intersect(entry.first, q)) want.push_back(entry.second);
+        Merge(all, entry.first, all);
+      }
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(got, want) << "seed " << seed << " op " << op;
+      if (!truth.empty()) {
+        EXPECT_EQ(tree.Bounds().Mins(), all.Mins());
+        EXPECT_EQ(tree.Bounds().Maxs(), all.Maxs());
+      }
+    }
+  }
+}
+
+// Each hit is reported once, with the data it was inserted with.
+TEST(BoundsTreeTest, AQueryReportsEachLeafItMeetsOnceWithItsData) {
+  BoundsTree tree;
+  int a = 0, b = 0, c = 0;
+  tree.Insert(btDbvtVolume::FromMM({0, 0, 0}, {1, 1, 1}), &a);
+  const BoundsTree::Leaf lb = tree.Insert(btDbvtVolume::FromMM({2, 0, 0}, {3, 1, 1}), &b);
+  tree.Insert(btDbvtVolume::FromMM({10, 0, 0}, {11, 1, 1}), &c);
+  std::vector<void*> hits;
+  tree.Query(btDbvtVolume::FromMM({0.5f, 0, 0}, {2.5f, 1, 1}), [&](void* d) { hits.push_back(d); });
+  std::sort(hits.begin(), hits.end());
+  std::vector<void*> want{&a, &b};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(hits, want);
+  tree.Remove(lb);
+  hits.clear();
+  tree.Query(btDbvtVolume::FromMM({0.5f, 0, 0}, {2.5f, 1, 1}), [&](void* d) { hits.push_back(d); });
+  EXPECT_EQ(hits, std::vector<void*>{&a});
+  tree.Clear();
+  EXPECT_TRUE(tree.Empty());
+}
+
+}  // namespace
+}  // namespace engine::collision
