@@ -116,13 +116,12 @@ void TweenSystem::Advance(const Clock& clock) {
     std::merge(tweens.begin(), tail, tail, tweens.end(), std::back_inserter(spare), byKey);
     tweens.swap(spare);
   }
-  size_t kept = 0, keptInOrder = 0;
-  const size_t inOrder = merged ? tweens.size() : ordered;
   // The targets of tweens a little ahead are fetched while these run: a stack
   // of cones punched on every decoration keeps thousands running, and the
   // cones lie far apart in memory (a few stay in the cache anyway).
   constexpr size_t kAhead = 8, kMany = 256;
   const bool fetch = tweens.size() >= kMany;
+  size_t live = 0;
   for (size_t i = 0; i < tweens.size(); ++i) {
     if (fetch && i + kAhead < tweens.size())
       if (GameObject* ahead = tweens[i + kAhead].target.Get()) {
@@ -130,25 +129,38 @@ void TweenSystem::Advance(const Clock& clock) {
         __builtin_prefetch(&ahead->GetTransform());
       }
     Tween& tw = tweens[i];
-    if (!tw.done) {
-      GameObject* go = tw.target.Get();
-      Transform* t = go && !go->IsDestroyed() ? &go->GetTransform() : nullptr;
-      // Gone, or someone else set the scale: the tween yields.
-      if (!t || t->LocalScale() != tw.written) {
-        tw.done = true;
-      } else {
-        tw.elapsed += dt;
-        const Vec3 value = tw.ValueAt(tw.elapsed);
-        if (value != tw.written) t->SetLocalScale(value);
-        tw.written = value;
-        tw.done = tw.elapsed >= tw.duration - kEndSlack;
-      }
-      if (tw.done) running.Erase(tw.key);
-    }
     if (tw.done) continue;
-    // Packed in order, in one pass.
+    GameObject* go = tw.target.Get();
+    Transform* t = go && !go->IsDestroyed() ? &go->GetTransform() : nullptr;
+    // Gone, or someone else set the scale: the tween yields.
+    if (!t || t->LocalScale() != tw.written) {
+      tw.done = true;
+    } else {
+      tw.elapsed += dt;
+      const Vec3 value = tw.ValueAt(tw.elapsed);
+      if (value != tw.written) t->SetLocalScale(value);
+      tw.written = value;
+      tw.done = tw.elapsed >= tw.duration - kEndSlack;
+    }
+    if (tw.done)
+      running.Erase(tw.key);
+    else
+      ++live;
+  }
+  // Finished tweens leave holes until they are an eighth of the list: packing
+  // renumbers every later tween in `running`, and with thousands running and
+  // some finishing in nearly every frame, packing each frame would cost a
+  // lookup for each running tween each frame. A merge renumbers them all anyway.
+  if (merged || (tweens.size() - live) * 8 >= tweens.size()) Pack(merged ? tweens.size() : ordered, merged);
+}
+
+void TweenSystem::Pack(size_t inOrder, bool renumberAll) {
+  size_t kept = 0, keptInOrder = 0;
+  for (size_t i = 0; i < tweens.size(); ++i) {
+    const Tween& tw = tweens[i];
+    if (tw.done) continue;
     if (kept != i) tweens[kept] = tw;
-    if (kept != i || merged) *running.Find(tw.key) = static_cast<uint32_t>(kept);
+    if (kept != i || renumberAll) *running.Find(tw.key) = static_cast<uint32_t>(kept);
     ++kept;
     if (i < inOrder) ++keptInOrder;  // packing keeps the order
   }

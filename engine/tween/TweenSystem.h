@@ -68,6 +68,9 @@ class TweenSystem final : public FrameSystem {
 
   /// Adds a tween; the caller has finished the one running on the transform.
   void Start(Transform& transform, Tween tween);
+  // Drops finished tweens, keeping the order; the first `inOrder` were in key
+  // order. `renumberAll`: every index in `running` is out of date.
+  void Pack(size_t inOrder, bool renumberAll);
 
   static uint64_t KeyOf(const GameObject& go);
   Engine& engine;

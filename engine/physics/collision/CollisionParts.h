@@ -737,6 +737,13 @@ struct CollisionScene::State {
     LazySubtree* lazy;  // the subtree rooted at it, as the move was taken in (a hint to fetch)
   };
   std::vector<Move> moves;
+  // A pair of groups Detect tests this step, keyed by their broadphase ids.
+  struct PairToTest {
+    uint64_t key;
+    CollisionGroup* a;
+    CollisionGroup* b;
+  };
+  std::vector<PairToTest> pairTests;
   std::vector<ColliderProxy*> candidates;
   btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;

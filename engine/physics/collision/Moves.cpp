@@ -77,13 +77,10 @@ void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {
     Walk(go, nullptr);
     return;
   }
-  // A move inside a subtree is read into it; otherwise the subtrees above no
-  // longer hold this one where their bounds say.
-  if (LazySubtree* holder = LazyAbove(*owner, go, false); holder && RejoinBelow(*owner, *holder, go))
-    return;
-  SettleAbove(*owner, go, false);
-  LazySubtree* lazy = FindLazy(*owner, go);
-  if (lazy && lazy->parent == go.GetTransform().Parent()) {
+  // The root of a subtree that keeps its parent goes stale, and its bounds are
+  // carried at the sync. Subtrees never nest, so none lies above it: the
+  // common move (a wobbling cone) needs no walk up the hierarchy.
+  if (LazySubtree* lazy = FindLazy(*owner, go); lazy && lazy->parent == go.GetTransform().Parent()) {
     if (!lazy->stale) {
       lazy->stale = true;
       lazy->staleIndex = owner->stale.size();
@@ -92,6 +89,11 @@ void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {
     QueueSync(*owner);
     return;
   }
+  // A move inside a subtree is read into it; otherwise the subtrees above no
+  // longer hold this one where their bounds say.
+  if (LazySubtree* holder = LazyAbove(*owner, go, false); holder && RejoinBelow(*owner, *holder, go))
+    return;
+  SettleAbove(*owner, go, false);
   Walk(go, owner);
 }
 

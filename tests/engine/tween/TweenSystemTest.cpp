@@ -2,6 +2,8 @@
 // restarts that do not drift, destroyed targets and a paused clock.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,41 @@ TEST_F(TweenTest, ZeroDurationScalesAtOnceAndKillCompletes) {
   tweens.Kill(T(), /*complete*/ true);
   EXPECT_EQ(T().LocalScale(), (Vec3{4, 4, 4}));
   EXPECT_FALSE(tweens.IsTweening(T()));
+}
+
+// Many targets finishing at different frames, some restarted or killed on
+// the way: each target's own tween keeps running, ends and is killed, however
+// the finished ones between them are cleared out.
+TEST_F(TweenTest, ManyTweensEndAndRestartEachOnItsOwnTarget) {
+  constexpr int kTargets = 300;
+  // Each cone's restart has a target of its own.
+  auto again = [](int i) { return Vec3(3, 3, 3 + 0.001f * static_cast<float>(i)); };
+  std::vector<GameObject*> cones;
+  for (int i = 0; i < kTargets; ++i) {
+    cones.push_back(engine.scenes.Active().CreateGameObject("Cone" + std::to_string(i)));
+    tweens.ScaleTo(cones.back()->GetTransform(), {2, 2, 2}, 0.1f + 0.01f * static_cast<float>(i % 50));
+  }
+  for (int frame = 0; frame < 40; ++frame) {
+    Frames(1);
+    // Every third frame a few restart and one is killed where it stands.
+    if (frame % 3 == 0) {
+      const int i = (frame * 37) % kTargets;
+      tweens.ScaleTo(cones[static_cast<size_t>(i)]->GetTransform(), again(i), 5.f);
+      tweens.Kill(cones[static_cast<size_t>((i + 1) % kTargets)]->GetTransform(), true);
+    }
+  }
+  for (int i = 0; i < kTargets; ++i) {
+    Transform& t = cones[static_cast<size_t>(i)]->GetTransform();
+    if (tweens.IsTweening(t)) {
+      EXPECT_LT(t.LocalScale().x, 3.f) << "cone " << i << " is still on its way";
+      tweens.Kill(t, true);
+      EXPECT_EQ(t.LocalScale(), again(i)) << "cone " << i << ": the kill completed another's tween";
+    } else {
+      EXPECT_TRUE(t.LocalScale() == Vec3(2, 2, 2) || t.LocalScale() == again(i)) << "cone " << i;
+    }
+  }
+  Frames(1);
+  for (GameObject* c : cones) EXPECT_FALSE(tweens.IsTweening(c->GetTransform()));
 }
 
 }  // namespace
