@@ -6,7 +6,9 @@ namespace engine::collision {
 
 namespace {
 
-bool Same(const btDbvtVolume& a, const btDbvtVolume& b) { return a.Mins() == b.Mins() && a.Maxs() == b.Maxs(); }
+// x, y and z only: Bullet's vectors carry a fourth float that Merge leaves as it was.
+bool Same(const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); }
+bool Same(const btDbvtVolume& a, const btDbvtVolume& b) { return Same(a.Mins(), b.Mins()) && Same(a.Maxs(), b.Maxs()); }
 
 }  // namespace
 

@@ -734,7 +734,6 @@ struct CollisionScene::State {
     GameObject* go;
     CollisionGroup* owner;
     bool covered;  // an ancestor below its body moved too
-    LazySubtree* lazy;  // the subtree rooted at it, as the move was taken in (a hint to fetch)
   };
   std::vector<Move> moves;
   // A pair of groups Detect tests this step, keyed by their broadphase ids.

@@ -36,9 +36,11 @@ void CollisionScene::ProcessMoves() {
   }
   s->pendingMoves.clear();
   // A move whose ancestor (below its body) moved too is covered by it: it is
-  // read into that ancestor's subtree once the ancestor has been taken in.
-  std::vector<State::Move>& moves = s->moves;
-  moves.clear();
+  // read into that ancestor's subtree once the ancestor has been taken in, so
+  // it waits; the others are taken in at once, while their objects are still
+  // in the cache (a stack moves thousands of cones a step).
+  std::vector<State::Move>& covered = s->moves;
+  covered.clear();
   const std::vector<GameObject*>& directs = s->directs;
   for (size_t i = 0; i < directs.size(); ++i) {
     if (fetch && i + kAhead < directs.size()) s->objects.Prefetch(*directs[i + kAhead]);
@@ -49,7 +51,7 @@ void CollisionScene::ProcessMoves() {
       QueueSync(*info->body);
       continue;
     }
-    State::Move m{go, nullptr, false, info ? info->lazy : nullptr};
+    State::Move m{go, nullptr, false};
     for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
       GameObject& up = t->GetGameObject();
       ObjectInfo* upInfo = s->objects.Find(&up);
@@ -59,17 +61,15 @@ void CollisionScene::ProcessMoves() {
       }
       if (up.physicsMoved) m.covered = true;
     }
-    moves.push_back(m);
+    // Taking a move in changes no body and no flag read above, so the moves
+    // after it are judged as before.
+    if (m.covered)
+      covered.push_back(m);
+    else
+      ProcessDirect(*go, m.owner);
   }
   for (GameObject* go : s->directs) go->physicsMoved = false;
-  // Moves inside a part that moved too come after it, so that they are read
-  // into it as it now stands.
-  for (size_t i = 0; i < moves.size(); ++i) {
-    if (fetch && i + kAhead < moves.size() && moves[i + kAhead].lazy) __builtin_prefetch(moves[i + kAhead].lazy);
-    if (!moves[i].covered) ProcessDirect(*moves[i].go, moves[i].owner);
-  }
-  for (const State::Move& m : moves)
-    if (m.covered) ProcessDirect(*m.go, m.owner);
+  for (const State::Move& m : covered) ProcessDirect(*m.go, m.owner);
 }
 
 void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {

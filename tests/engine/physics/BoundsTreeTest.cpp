@@ -75,8 +75,10 @@ TEST(BoundsTreeTest, QueriesMatchEveryLeafThroughInsertsMovesRemovalsAndRebuilds
       std::sort(want.begin(), want.end());
       ASSERT_EQ(got, want) << "seed " << seed << " op " << op;
       if (!truth.empty()) {
-        EXPECT_EQ(tree.Bounds().Mins(), all.Mins());
-        EXPECT_EQ(tree.Bounds().Maxs(), all.Maxs());
+        for (int axis = 0; axis < 3; ++axis) {
+          EXPECT_EQ(tree.Bounds().Mins()[axis], all.Mins()[axis]);
+          EXPECT_EQ(tree.Bounds().Maxs()[axis], all.Maxs()[axis]);
+        }
       }
     }
   }
