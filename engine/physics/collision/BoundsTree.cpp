@@ -1,16 +1,37 @@
 #include "engine/physics/collision/BoundsTree.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::collision {
 
 namespace {
 
-// x, y and z only: Bullet's vectors carry a fourth float that Merge leaves as it was.
-bool Same(const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); }
-bool Same(const btDbvtVolume& a, const btDbvtVolume& b) { return Same(a.Mins(), b.Mins()) && Same(a.Maxs(), b.Maxs()); }
+// How far apart two boxes are, measured as Bullet's tree does to pick a side:
+// the distance between their centres, summed over the axes (doubled).
+float Proximity(const float* lo, const float* hi, const float* lo2, const float* hi2) {
+  float d = 0;
+  for (int i = 0; i < 3; ++i) d += std::fabs((lo[i] + hi[i]) - (lo2[i] + hi2[i]));
+  return d;
+}
 
 }  // namespace
+
+BoundsTree::Box BoundsTree::Merged(const Box& a, const Box& b) {
+  Box m;
+  for (int i = 0; i < 3; ++i) {
+    m.lo[i] = std::min(a.lo[i], b.lo[i]);
+    m.hi[i] = std::max(a.hi[i], b.hi[i]);
+  }
+  return m;
+}
+
+BoundsTree::Box BoundsTree::BoxOf(int32_t ref) const {
+  if (ref < 0) return leaves[~ref].box;
+  return Merged(nodes[ref].box[0], nodes[ref].box[1]);
+}
+
+btDbvtVolume BoundsTree::Bounds() const { return BoxOf(root).Volume(); }
 
 int32_t BoundsTree::NewNode() {
   if (!freeNodes.empty()) {
@@ -22,15 +43,28 @@ int32_t BoundsTree::NewNode() {
   return static_cast<int32_t>(nodes.size() - 1);
 }
 
-void BoundsTree::FreeNode(int32_t n) { freeNodes.push_back(n); }
+void BoundsTree::Attach(int32_t ref, int32_t parent, int32_t side) {
+  if (ref < 0) {
+    leaves[~ref].parent = parent;
+    leaves[~ref].side = side;
+  } else {
+    nodes[ref].parent = parent;
+    nodes[ref].side = side;
+  }
+  if (parent == kNone)
+    root = ref;
+  else
+    nodes[parent].child[side] = ref;
+}
 
-void BoundsTree::RefitFrom(int32_t n) {
-  for (; n != kNone; n = nodes[n].parent) {
-    Node& node = nodes[n];
-    btDbvtVolume v;
-    Merge(VolumeOf(node.child[0]), VolumeOf(node.child[1]), v);
-    if (Same(v, node.volume)) return;  // nothing above changes either
-    node.volume = v;
+void BoundsTree::RefitAbove(int32_t n) {
+  while (nodes[n].parent != kNone) {
+    const Box merged = Merged(nodes[n].box[0], nodes[n].box[1]);
+    Node& up = nodes[nodes[n].parent];
+    Box& held = up.box[nodes[n].side];
+    if (held == merged) return;  // nothing above changes either
+    held = merged;
+    n = nodes[n].parent;
   }
 }
 
@@ -43,48 +77,51 @@ BoundsTree::Leaf BoundsTree::Insert(const btDbvtVolume& volume, void* data) {
     leaf = static_cast<Leaf>(leaves.size());
     leaves.emplace_back();
   }
-  leaves[leaf] = LeafSlot{volume, data, kNone, true};
+  const Box box = Box::Of(volume);
+  leaves[leaf] = LeafSlot{box, data, kNone, 0, true};
   ++liveLeaves;
   ++changes;
   const int32_t ref = ~leaf;
   if (root == kNone) {
-    root = ref;
+    Attach(ref, kNone, 0);
     return leaf;
   }
-  // Down to the leaf nearest the new one (by Bullet's measure), which becomes its sibling.
-  int32_t sibling = root;
+  // Down to the leaf nearest the new one, which becomes its sibling.
+  int32_t above = kNone, side = 0, sibling = root;
   while (sibling >= 0) {
     const Node& n = nodes[sibling];
-    sibling = Proximity(volume, VolumeOf(n.child[0])) < Proximity(volume, VolumeOf(n.child[1])) ? n.child[0]
-                                                                                              : n.child[1];
+    const int s = Proximity(box.lo, box.hi, n.box[0].lo, n.box[0].hi) <
+                          Proximity(box.lo, box.hi, n.box[1].lo, n.box[1].hi)
+                      ? 0
+                      : 1;
+    above = sibling;
+    side = s;
+    sibling = n.child[s];
   }
-  const int32_t above = leaves[~sibling].parent;
   const int32_t n = NewNode();
-  Merge(volume, VolumeOf(sibling), nodes[n].volume);
-  nodes[n].child[0] = sibling;
-  nodes[n].child[1] = ref;
-  nodes[n].parent = above;
-  SetParent(sibling, n);
-  SetParent(ref, n);
-  if (above == kNone) {
-    root = n;
-  } else {
-    Node& p = nodes[above];
-    p.child[p.child[0] == sibling ? 0 : 1] = n;
-    RefitFrom(above);
+  nodes[n].box[0] = leaves[~sibling].box;
+  nodes[n].box[1] = box;
+  Attach(n, above, side);
+  Attach(sibling, n, 0);
+  Attach(ref, n, 1);
+  if (above != kNone) {
+    nodes[above].box[side] = Merged(nodes[n].box[0], nodes[n].box[1]);
+    RefitAbove(above);
   }
   return leaf;
 }
 
 void BoundsTree::Update(Leaf leaf, const btDbvtVolume& volume) {
   LeafSlot& slot = leaves[leaf];
-  slot.volume = volume;
+  slot.box = Box::Of(volume);
   ++changes;
-  if (slot.parent != kNone) RefitFrom(slot.parent);
+  if (slot.parent == kNone) return;
+  nodes[slot.parent].box[slot.side] = slot.box;
+  RefitAbove(slot.parent);
 }
 
 void BoundsTree::Remove(Leaf leaf) {
-  const int32_t parent = leaves[leaf].parent;
+  const int32_t parent = leaves[leaf].parent, side = leaves[leaf].side;
   leaves[leaf] = LeafSlot{};
   freeLeaves.push_back(leaf);
   --liveLeaves;
@@ -93,18 +130,13 @@ void BoundsTree::Remove(Leaf leaf) {
     return;
   }
   // Its sibling takes its parent's place.
-  const Node& p = nodes[parent];
-  const int32_t sibling = p.child[p.child[0] == ~leaf ? 1 : 0];
-  const int32_t above = p.parent;
-  FreeNode(parent);
-  SetParent(sibling, above);
-  if (above == kNone) {
-    root = sibling;
-    return;
-  }
-  Node& a = nodes[above];
-  a.child[a.child[0] == parent ? 0 : 1] = sibling;
-  RefitFrom(above);
+  const Node p = nodes[parent];
+  freeNodes.push_back(parent);
+  const int32_t sibling = p.child[1 - side];
+  Attach(sibling, p.parent, p.side);
+  if (p.parent == kNone) return;
+  nodes[p.parent].box[p.side] = p.box[1 - side];
+  RefitAbove(p.parent);
 }
 
 void BoundsTree::Clear() {
@@ -128,40 +160,43 @@ void BoundsTree::Rebuild() {
     if (leaves[i].live) scratch.push_back(~static_cast<int32_t>(i));
   nodes.clear();
   freeNodes.clear();
-  if (scratch.empty()) {
-    root = kNone;
-    return;
-  }
+  root = kNone;
+  if (scratch.empty()) return;
   nodes.reserve(scratch.size());
-  root = Build(scratch.data(), scratch.data() + scratch.size(), kNone);
+  Attach(Build(scratch.data(), scratch.data() + scratch.size()), kNone, 0);
 }
 
 // Splits at the median along the longest side of the leaves' centres, nodes
 // numbered depth first. The order is total (ties by leaf), so every build of
 // the same leaves gives the same tree whatever the standard library.
-int32_t BoundsTree::Build(int32_t* first, int32_t* last, int32_t parent) {
-  if (last - first == 1) {
-    SetParent(*first, parent);
-    return *first;
-  }
-  btVector3 lo = VolumeOf(*first).Center(), hi = lo;
-  for (int32_t* r = first + 1; r != last; ++r) {
-    lo.setMin(VolumeOf(*r).Center());
-    hi.setMax(VolumeOf(*r).Center());
-  }
-  const int axis = (hi - lo).maxAxis();
+int32_t BoundsTree::Build(int32_t* first, int32_t* last) {
+  if (last - first == 1) return *first;
+  auto centre = [&](int32_t ref, int axis) {
+    const Box& b = leaves[~ref].box;
+    return b.lo[axis] + b.hi[axis];
+  };
+  float lo[3], hi[3];
+  for (int i = 0; i < 3; ++i) lo[i] = hi[i] = centre(*first, i);
+  for (int32_t* r = first + 1; r != last; ++r)
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::min(lo[i], centre(*r, i));
+      hi[i] = std::max(hi[i], centre(*r, i));
+    }
+  int axis = 0;
+  for (int i = 1; i < 3; ++i)
+    if (hi[i] - lo[i] > hi[axis] - lo[axis]) axis = i;
   std::sort(first, last, [&](int32_t a, int32_t b) {
-    const btScalar ca = VolumeOf(a).Center()[axis], cb = VolumeOf(b).Center()[axis];
+    const float ca = centre(a, axis), cb = centre(b, axis);
     return ca < cb || (ca == cb && a > b);  // refs are ~index: a > b is the lower leaf
   });
   const int32_t n = NewNode();
-  nodes[n].parent = parent;
   int32_t* mid = first + (last - first) / 2;
-  const int32_t c0 = Build(first, mid, n);
-  const int32_t c1 = Build(mid, last, n);
-  nodes[n].child[0] = c0;
-  nodes[n].child[1] = c1;
-  Merge(VolumeOf(c0), VolumeOf(c1), nodes[n].volume);
+  const int32_t c0 = Build(first, mid);
+  const int32_t c1 = Build(mid, last);
+  Attach(c0, n, 0);
+  Attach(c1, n, 1);
+  nodes[n].box[0] = BoxOf(c0);
+  nodes[n].box[1] = BoxOf(c1);
   return n;
 }
 

@@ -3,8 +3,10 @@
 // asks about again and again (a stack's carried subtrees). Bullet's tree
 // allocates a node at a time, so after a long run its nodes lie scattered
 // among gigabytes of decorations and every query misses the cache at every
-// level; here internal nodes sit side by side in depth-first order after each
-// rebuild, and leaves keep their slots (a leaf's index is its handle).
+// level. Here each internal node holds both its children's bounds in one
+// cache line, so a query reads one line a level and never a leaf's own;
+// nodes sit side by side in depth-first order after each rebuild, and
+// leaves keep their slots (a leaf's index is its handle).
 
 #include <cstdint>
 #include <vector>
@@ -27,7 +29,7 @@ class BoundsTree {
 
   bool Empty() const { return root == kNone; }
   /// The bounds of every leaf; only when not Empty().
-  const btDbvtVolume& Bounds() const { return root < 0 ? leaves[~root].volume : nodes[root].volume; }
+  btDbvtVolume Bounds() const;
   int Leaves() const { return liveLeaves; }
 
   /// Calls f(data) for each leaf whose bounds meet `volume`.
@@ -41,32 +43,48 @@ class BoundsTree {
   void Rebuild();
 
  private:
-  // A child or root: >= 0 an internal node, < 0 the leaf ~index, kNone nothing.
+  // A child or the root: >= 0 an internal node, < 0 the leaf ~index, kNone nothing.
   static constexpr int32_t kNone = INT32_MIN;
+  struct Box {
+    float lo[3], hi[3];
+    static Box Of(const btDbvtVolume& v) {
+      return {{v.Mins().x(), v.Mins().y(), v.Mins().z()}, {v.Maxs().x(), v.Maxs().y(), v.Maxs().z()}};
+    }
+    btDbvtVolume Volume() const {
+      return btDbvtVolume::FromMM(btVector3(lo[0], lo[1], lo[2]), btVector3(hi[0], hi[1], hi[2]));
+    }
+    bool Meets(const Box& o) const {
+      return lo[0] <= o.hi[0] && hi[0] >= o.lo[0] && lo[1] <= o.hi[1] && hi[1] >= o.lo[1] &&
+             lo[2] <= o.hi[2] && hi[2] >= o.lo[2];
+    }
+    bool operator==(const Box& o) const {
+      for (int i = 0; i < 3; ++i)
+        if (lo[i] != o.lo[i] || hi[i] != o.hi[i]) return false;
+      return true;
+    }
+  };
+  static Box Merged(const Box& a, const Box& b);
+  // 64 bytes: one cache line a level.
   struct Node {
-    btDbvtVolume volume;
+    Box box[2];
     int32_t child[2];
-    int32_t parent;
+    int32_t parent;  // kNone at the root
+    int32_t side;    // which child of its parent it is
   };
   struct LeafSlot {
-    btDbvtVolume volume;
+    Box box{};
     void* data = nullptr;
     int32_t parent = kNone;  // an internal node, or kNone at the root or when free
+    int32_t side = 0;
     bool live = false;
   };
 
   int32_t NewNode();
-  void FreeNode(int32_t n);
-  const btDbvtVolume& VolumeOf(int32_t ref) const { return ref < 0 ? leaves[~ref].volume : nodes[ref].volume; }
-  void SetParent(int32_t ref, int32_t parent) {
-    if (ref < 0)
-      leaves[~ref].parent = parent;
-    else
-      nodes[ref].parent = parent;
-  }
-  // Merges the bounds of each node from `n` up to the root.
-  void RefitFrom(int32_t n);
-  int32_t Build(int32_t* first, int32_t* last, int32_t parent);
+  Box BoxOf(int32_t ref) const;
+  void Attach(int32_t ref, int32_t parent, int32_t side);
+  // Carries node `n`'s bounds up into its ancestors, as far as they change.
+  void RefitAbove(int32_t n);
+  int32_t Build(int32_t* first, int32_t* last);
 
   std::vector<Node> nodes;
   std::vector<LeafSlot> leaves;
@@ -81,21 +99,24 @@ class BoundsTree {
 template <class F>
 void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
   if (root == kNone) return;
+  const Box q = Box::Of(volume);
+  if (root < 0) {
+    if (leaves[~root].box.Meets(q)) f(leaves[~root].data);
+    return;
+  }
   stack.clear();
   stack.push_back(root);
   while (!stack.empty()) {
-    const int32_t ref = stack.back();
+    const Node& node = nodes[stack.back()];
     stack.pop_back();
-    if (ref < 0) {
-      const LeafSlot& leaf = leaves[~ref];
-      if (Intersect(leaf.volume, volume)) f(leaf.data);
-      continue;
+    for (int side = 0; side < 2; ++side) {
+      if (!node.box[side].Meets(q)) continue;
+      const int32_t c = node.child[side];
+      if (c < 0)
+        f(leaves[~c].data);
+      else
+        stack.push_back(c);
     }
-    const Node& node = nodes[ref];
-    if (!Intersect(node.volume, volume)) continue;
-    // The second child first off the stack: leaves come in the tree's order.
-    stack.push_back(node.child[1]);
-    stack.push_back(node.child[0]);
   }
 }
 
