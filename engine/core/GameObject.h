@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
@@ -17,7 +18,9 @@ class Engine;
 class Scene;
 struct TypeInfo;
 
-class GameObject final : public Object {
+// Objects come from a pool of their own, so that those made one after
+// another lie side by side (see BlockPool).
+class GameObject final : public Object, public Pooled<GameObject> {
  public:
   GameObject(Engine& engine, Scene& scene, std::string name);
   ~GameObject() override;

@@ -736,7 +736,7 @@ struct CollisionScene::State {
     bool covered;  // an ancestor below its body moved too
   };
   std::vector<Move> moves;
-  // A pair of groups Detect tests this step, keyed by their broadphase ids.
+  // A pair of groups Detect tests this step, keyed by their ids.
   struct PairToTest {
     uint64_t key;
     CollisionGroup* a;

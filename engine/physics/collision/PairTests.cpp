@@ -35,12 +35,13 @@ void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entere
     if (!a->body && !b->body) continue;
     // The broadphase drops separated pairs lazily.
     if (!TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) continue;
-    tests.push_back({PairKey(static_cast<uint32_t>(pa->m_uniqueId), static_cast<uint32_t>(pb->m_uniqueId)), a, b});
+    tests.push_back({PairKey(a->id, b->id), a, b});
   }
-  // In the order the groups joined rather than the pair cache's (which
-  // removals shuffle): a stack's pairs with the machines along a track then
-  // come in track order, and each query of the stack's subtrees walks much of
-  // the path the one before it took.
+  // In the order the groups were made rather than the pair cache's (which
+  // removals shuffle) or the broadphase's (whose joins are shuffled): a
+  // stack's pairs with the machines along a track then come in track order,
+  // and each query of the stack's subtrees walks much of the path the one
+  // before it took.
   std::sort(tests.begin(), tests.end(),
             [](const State::PairToTest& x, const State::PairToTest& y) { return x.key < y.key; });
   for (const State::PairToTest& t : tests) TestGroups(*t.a, *t.b);
