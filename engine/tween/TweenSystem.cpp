@@ -151,7 +151,8 @@ void TweenSystem::Advance(const Clock& clock) {
   // renumbers every later tween in `running`, and with thousands running and
   // some finishing in nearly every frame, packing each frame would cost a
   // lookup for each running tween each frame. A merge renumbers them all anyway.
-  if (merged || (tweens.size() - live) * 8 >= tweens.size()) Pack(merged ? tweens.size() : ordered, merged);
+  const size_t holes = tweens.size() - live;
+  if (merged || (holes > 0 && holes * 8 >= tweens.size())) Pack(merged ? tweens.size() : ordered, merged);
 }
 
 void TweenSystem::Pack(size_t inOrder, bool renumberAll) {

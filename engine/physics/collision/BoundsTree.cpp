@@ -79,7 +79,6 @@ BoundsTree::Leaf BoundsTree::Insert(const btDbvtVolume& volume, void* data) {
   }
   const Box box = Box::Of(volume);
   leaves[leaf] = LeafSlot{box, data, kNone, 0, true};
-  ++liveLeaves;
   ++changes;
   const int32_t ref = ~leaf;
   if (root == kNone) {
@@ -124,7 +123,6 @@ void BoundsTree::Remove(Leaf leaf) {
   const int32_t parent = leaves[leaf].parent, side = leaves[leaf].side;
   leaves[leaf] = LeafSlot{};
   freeLeaves.push_back(leaf);
-  --liveLeaves;
   if (parent == kNone) {
     root = kNone;
     return;
@@ -145,12 +143,11 @@ void BoundsTree::Clear() {
   freeNodes.clear();
   freeLeaves.clear();
   root = kNone;
-  liveLeaves = 0;
   changes = 0;
 }
 
 void BoundsTree::KeepBalanced() {
-  if (changes > 16 && changes * 4 > static_cast<size_t>(liveLeaves)) Rebuild();
+  if (changes > 16 && changes * 4 > static_cast<size_t>(Leaves())) Rebuild();
 }
 
 void BoundsTree::Rebuild() {

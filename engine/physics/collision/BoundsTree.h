@@ -30,7 +30,7 @@ class BoundsTree {
   bool Empty() const { return root == kNone; }
   /// The bounds of every leaf; only when not Empty().
   btDbvtVolume Bounds() const;
-  int Leaves() const { return liveLeaves; }
+  int Leaves() const { return static_cast<int>(leaves.size() - freeLeaves.size()); }
 
   /// Calls f(data) for each leaf whose bounds meet `volume`.
   template <class F>
@@ -90,7 +90,6 @@ class BoundsTree {
   std::vector<LeafSlot> leaves;
   std::vector<int32_t> freeNodes, freeLeaves;
   int32_t root = kNone;
-  int liveLeaves = 0;
   size_t changes = 0;  // since the last build
   mutable std::vector<int32_t> stack;
   std::vector<int32_t> scratch;
