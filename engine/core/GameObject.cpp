@@ -7,7 +7,7 @@
 namespace engine {
 
 GameObject::GameObject(Engine& engine, Scene& scene, std::string name)
-    : name(std::move(name)), scene(&scene), engine(engine), transform(*this) {}
+    : engine(engine), transform(*this), name(std::move(name)), scene(&scene) {}
 
 GameObject::~GameObject() {
   transform.Unlist();

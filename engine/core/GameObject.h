@@ -25,7 +25,6 @@ class GameObject final : public Object, public Pooled<GameObject> {
   GameObject(Engine& engine, Scene& scene, std::string name);
   ~GameObject() override;
 
-  std::string name;
 
   const std::string& Tag() const { return tag; }
   void SetTag(std::string newTag);
@@ -77,21 +76,23 @@ class GameObject final : public Object, public Pooled<GameObject> {
   void NotifyMoved(bool direct);
   void HierarchyChanged();
   void MarkDestroyed() { destroyed = true; }
-  // (Narrow fields, and the flags kept together: a stack can hold hundreds of
-  // thousands of objects.)
-  uint32_t sceneIndex = 0;  // position in the owning scene's object list
-  uint32_t tagSlot = 0;     // position in the tag index's list for its tag
+  // The fields are laid out hottest first: every frame a stack's tweens and
+  // every step physics visit thousands of moving objects, and what they read
+  // (the flags, physics' place for it, the local pose, the parent) then lies
+  // in the first two cache lines instead of across the whole object. Narrow
+  // fields: a stack can hold hundreds of thousands of objects.
+
   // Where the physics world keeps this object's entry: its id and an index there.
   uint32_t physicsWorld = 0, physicsIndex = 0;
-  Scene* scene;
+  // The batch of queued moves in which physics last took this object in: an
+  // object moved several times is taken in once. A number rather than a flag
+  // needs no pass to clear it over thousands of objects.
+  uint32_t physicsMoved = 0;
   bool constructing = false;  // being built: no callbacks until the build finishes
   // Set by contact dispatch once none of the components has a handler of that
   // kind (see Component::HearsTriggers), so later contacts skip the object;
   // cleared when a component is added.
   bool triggersUnheard = false, collisionsUnheard = false;
-  // Set by physics while it takes in the moves queued since its last step:
-  // an object moved several times is taken in once.
-  bool physicsMoved = false;
 
  private:
   friend class Lifecycle;
@@ -108,9 +109,17 @@ class GameObject final : public Object, public Pooled<GameObject> {
   bool activeSelf = true;
   bool activeInHierarchy = false;
   bool inRoots = false;  // listed in its scene's roots (kept by Scene)
-  std::string tag = "Untagged";  // beside the flags: a contact reads both
   Engine& engine;
   Transform transform;
+
+ public:
+  std::string name;
+  uint32_t sceneIndex = 0;  // position in the owning scene's object list
+  uint32_t tagSlot = 0;     // position in the tag index's list for its tag
+  Scene* scene;
+
+ private:
+  std::string tag = "Untagged";
   std::vector<std::unique_ptr<Component>> components;
 };
 

@@ -72,16 +72,17 @@ class Transform {
   /// re-parented or destroyed).
   void Unlist();
 
-  GameObject& owner;
+  // What a move reads and writes first (see GameObject's layout).
+  mutable bool worldDirty = true;
+  mutable bool listed = false;             // in parent->cleanChildren, at listIndex
+  mutable uint32_t listIndex = 0;
   Vec3 localPosition{};
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
   Transform* parent = nullptr;
+  GameObject& owner;
   std::vector<Transform*> children;
   mutable Mat4 world;
-  mutable bool worldDirty = true;
-  mutable bool listed = false;             // in parent->cleanChildren, at listIndex
-  mutable uint32_t listIndex = 0;
   mutable std::vector<Transform*> cleanChildren;  // children whose cache was filled since
 };
 

@@ -108,11 +108,13 @@ class CollisionScene {
   void Prune(GameObject& go);
 
   // Moves (collision/Moves.cpp).
-  void ProcessDirect(GameObject& go, CollisionGroup* owner);
+  struct Move;
+  void ProcessDirect(const Move& move);
   void Walk(GameObject& root, CollisionGroup* owner);
 
   // Carried subtrees (collision/CarriedSubtrees.cpp).
-  LazySubtree* FindLazy(CollisionGroup& body, GameObject& go);
+  /// `info`: go's entry if the caller has it (else it is looked up).
+  LazySubtree* FindLazy(CollisionGroup& body, GameObject& go, ObjectInfo* info = nullptr);
   void Uncache(LazySubtree& lazy);
   /// The subtree holding `go` (from `go` itself with includeSelf), or null.
   LazySubtree* LazyAbove(CollisionGroup& body, GameObject& go, bool includeSelf);

@@ -240,6 +240,7 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
 
 void CollisionScene::Sync() {
   ProcessMoves();
+  ++s->syncs;
   s->lastSynced = 0;
   // SyncGroup never queues more groups, so the list is stable while walked.
   for (size_t i = 0; i < s->syncQueue.size(); ++i) {

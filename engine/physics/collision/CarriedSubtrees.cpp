@@ -6,9 +6,9 @@
 
 namespace engine {
 
-LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go) {
-  if (ObjectInfo* info = s->objects.Find(&go); info && info->lazy && info->lazy->body == &body)
-    return info->lazy;
+LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go, ObjectInfo* info) {
+  if (!info) info = s->objects.Find(&go);
+  if (info && info->lazy && info->lazy->body == &body) return info->lazy;
   LazySubtree* lazy = body.lazy.Find(&go);
   if (!lazy) return nullptr;
   if (lazy->object.Get() != &go) {
@@ -230,9 +230,11 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
   if (body.stale.empty() && body.unplacedSubtrees.empty()) return;
   std::vector<GameObject*>& unsure = s->staleRoots;
   unsure.clear();
+  // Two stages: a subtree further ahead, then the root object it names.
   constexpr size_t kAhead = 4;
   const size_t count = body.stale.size();
   for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count) PrefetchLazy(body.stale[i + 2 * kAhead]);
     if (i + kAhead < count) PrefetchObject(body.stale[i + kAhead]->go);
     LazySubtree* lazy = body.stale[i];
     GameObject* go = lazy->go;
@@ -260,6 +262,8 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
     LazySubtree* lazy = body.lazy.Find(go);
     if (lazy && lazy->stale) Refresh(body, *lazy);
   }
+  // Every root still stale holds; Detect, which comes next, need not ask again.
+  body.carriedAt = s->syncs;
   // New subtrees (cones along a stack) arrive in order; shuffled they keep
   // the tree balanced.
   Shuffle(body.unplacedSubtrees, s->shuffleState);
@@ -280,7 +284,7 @@ void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volu
   hits.clear();
   body.subtrees.Query(volume, [&](void* data) {
     auto* lazy = static_cast<LazySubtree*>(data);
-    __builtin_prefetch(lazy->members.data());  // a caller tests them next
+    PrefetchLazy(lazy, 2);  // a caller tests it next; its members once it has arrived
     hits.push_back(lazy);
   });
 }

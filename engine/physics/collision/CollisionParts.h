@@ -375,27 +375,38 @@ struct SubtreeMember {
 // Anything that changes the subtree's inside (a move below the root, a
 // collider added or reshaped) settles it: re-read if stale, then forgotten,
 // its colliders back in the body's tree. Subtrees never nest.
-struct LazySubtree {
+struct alignas(64) LazySubtree {
+  // First, what every move of its root and every test against it read: a
+  // step visits thousands of subtrees in no order, and those visits then
+  // take one cache line each.
   CollisionGroup* body = nullptr;
   GameObject* go = nullptr;
   Ref<GameObject> object;          // tells a live root from a reused address
   Transform* parent = nullptr;     // the root's parent when it was read
-  Affine back;                     // inverse of the root's pose in body space then
-  btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
-  bool any = false;                // it has colliders
-  bool stale = false;              // its root moved since
-  bool anyOut = false;             // a collider of it is out of range: re-read, never carried
+  // The body's colliders in the subtree, with their bounds when it was read.
+  std::vector<SubtreeMember> members;
+  uint32_t layers = 0;  // its colliders' layers, one bit each (some may have left)
+  bool any = false;     // it has colliders
+  bool stale = false;   // its root moved since
+  bool anyOut = false;  // a collider of it is out of range: re-read, never carried
   // Its colliders line up with its root, whose axes are square: then the
   // root's move carries their shapes exactly (see Carryable).
   bool carryable = false;
-  uint32_t layers = 0;         // its colliders' layers, one bit each (some may have left)
   Affine moved;                // stale: its root's move since it was read, as of the last sync
+  Affine back;                 // inverse of the root's pose in body space then
+  btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
   collision::BoundsTree::Leaf leaf = collision::BoundsTree::kNoLeaf;  // in the body's subtree tree
   btDbvtVolume leafVolume = kNoVolume;  // the leaf's bounds, read here without visiting it
   size_t staleIndex = 0;       // in the body's stale list
-  // The body's colliders in the subtree, with their bounds when it was read.
-  std::vector<SubtreeMember> members;
 };
+
+// Starts fetching the first `lines` cache lines of a subtree, for a visit a
+// little later.
+constexpr int kLazyLines = (sizeof(LazySubtree) + 63) / 64;
+inline void PrefetchLazy(const LazySubtree* lazy, int lines = kLazyLines) {
+  const char* at = reinterpret_cast<const char*>(lazy);
+  for (int line = 0; line < lines; ++line) __builtin_prefetch(at + 64 * line);
+}
 
 // A body's carried subtrees by root. Each step visits every wobbling one, so
 // they are kept side by side in blocks rather than each allocated on its own
@@ -507,6 +518,7 @@ struct CollisionGroup {
   std::vector<ColliderProxy*> unplaced;               // members not in the tree yet
   SubtreeStore lazy;                                  // by root
   std::vector<LazySubtree*> stale;                    // the stale ones
+  uint64_t carriedAt = 0;  // the Sync that last carried them, each root checked (see CarryStale)
   std::vector<GameObject*> unplacedSubtrees;          // roots of subtrees without a leaf yet
   collision::BoundsTree subtrees;                     // their bounds (carried), body space
   Vec3 scale{1, 1, 1};                                // body root's lossy scale at the last sync
@@ -678,6 +690,16 @@ inline btDefaultCollisionConstructionInfo SmallPools() {
   return info;
 }
 
+// A direct move being taken in, with what was read of its object while it
+// was in the cache, so that the object is visited once.
+struct CollisionScene::Move {
+  GameObject* go;
+  Transform* parent;        // go's parent
+  ObjectInfo* info;         // go's entry, or null (entries never move while moves are taken in)
+  CollisionGroup* owner = nullptr;
+  bool covered = false;     // an ancestor below its body moved too
+};
+
 struct CollisionScene::State {
   LayerMatrix layers;
   LayerFilter filter;
@@ -718,9 +740,10 @@ struct CollisionScene::State {
   std::vector<uint32_t> pendingAdds;
   uint32_t shuffleState = 12345;
   size_t lastSynced = 0, lastCandidates = 0;
+  uint64_t syncs = 0;  // Syncs so far; Detect follows each at once
 
   // Scratch, kept to avoid allocations per step.
-  std::vector<GameObject*> directs, walk, staleRoots;
+  std::vector<GameObject*> walk, staleRoots;
   std::vector<LazySubtree*> subtreeHits;
   // A pair that began touching in this Detect, lower id first (nothing is
   // unregistered within a Detect, so the proxies stay).
@@ -730,12 +753,7 @@ struct CollisionScene::State {
     ColliderProxy* second;
   };
   std::vector<Began> began;
-  struct Move {
-    GameObject* go;
-    CollisionGroup* owner;
-    bool covered;  // an ancestor below its body moved too
-  };
-  std::vector<Move> moves;
+  std::vector<Move> directs, covered;
   // A pair of groups Detect tests this step, keyed by their ids.
   struct PairToTest {
     uint64_t key;

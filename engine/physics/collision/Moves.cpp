@@ -3,18 +3,39 @@
 
 #include "engine/physics/collision/CollisionParts.h"
 
+#include <atomic>
+
 namespace engine {
 
 void CollisionScene::QueueMove(GameObject& go, bool direct) {
   s->pendingMoves.emplace_back(&go, direct);
 }
 
+namespace {
+
+// Batches are numbered across every world, so that an object moved from one
+// world to another never carries a number the new one is using; 0 is never
+// one (objects start with it).
+uint32_t NextBatch() {
+  static std::atomic<uint32_t> last{0};
+  uint32_t batch;
+  do batch = ++last;
+  while (batch == 0);
+  return batch;
+}
+
+}  // namespace
+
 void CollisionScene::ProcessMoves() {
   if (s->pendingMoves.empty()) return;
-  s->directs.clear();
-  // Each move visits its object: the objects of moves a little ahead are
+  const uint32_t batch = NextBatch();
+  std::vector<Move>& directs = s->directs;
+  directs.clear();
+  // Each move visits its object once, here: what the moves are judged by is
+  // read now and kept with the move. The objects of moves a little ahead are
   // fetched meanwhile (a stack's cones lie far apart in memory; a few moved
-  // objects stay in the cache anyway).
+  // objects stay in the cache anyway), and each entry's subtree once the
+  // entry is read.
   constexpr size_t kAhead = 8, kMany = 256;
   const size_t count = s->pendingMoves.size();
   const bool fetch = count >= kMany;
@@ -25,54 +46,52 @@ void CollisionScene::ProcessMoves() {
     GameObject* go = ref.Get();
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
+    ObjectInfo* info = nullptr;
     if (direct) {
-      if (!go->physicsMoved) {
-        go->physicsMoved = true;
-        s->directs.push_back(go);
-      }
-    } else if (ObjectInfo* info = s->objects.Find(go); info && info->body) {
+      if (go->physicsMoved == batch) continue;
+      go->physicsMoved = batch;
+      info = s->objects.Find(go);
+      if (fetch && info && info->lazy) PrefetchLazy(info->lazy, 1);
+      directs.push_back({go, go->GetTransform().Parent(), info});
+    } else if (info = s->objects.Find(go); info && info->body) {
       QueueSync(*info->body);
     }
   }
   s->pendingMoves.clear();
   // A move whose ancestor (below its body) moved too is covered by it: it is
   // read into that ancestor's subtree once the ancestor has been taken in, so
-  // it waits; the others are taken in at once, while their objects are still
-  // in the cache (a stack moves thousands of cones a step).
-  std::vector<State::Move>& covered = s->moves;
+  // it waits; the others are taken in at once. The entries of moves that had
+  // none stay without one: taking moves in registers nothing.
+  std::vector<Move>& covered = s->covered;
   covered.clear();
-  const std::vector<GameObject*>& directs = s->directs;
-  for (size_t i = 0; i < directs.size(); ++i) {
-    if (fetch && i + kAhead < directs.size()) s->objects.Prefetch(*directs[i + kAhead]);
-    GameObject* go = directs[i];
-    ObjectInfo* info = s->objects.Find(go);
-    if (info && info->body) {
+  for (Move& m : directs) {
+    if (m.info && m.info->body) {
       // A body root: its colliders keep their places in body space.
-      QueueSync(*info->body);
+      QueueSync(*m.info->body);
       continue;
     }
-    State::Move m{go, nullptr, false};
-    for (Transform* t = go->GetTransform().Parent(); t; t = t->Parent()) {
+    for (Transform* t = m.parent; t; t = t->Parent()) {
       GameObject& up = t->GetGameObject();
       ObjectInfo* upInfo = s->objects.Find(&up);
       if (upInfo && upInfo->body) {
         m.owner = upInfo->body;
         break;
       }
-      if (up.physicsMoved) m.covered = true;
+      if (up.physicsMoved == batch) m.covered = true;
     }
-    // Taking a move in changes no body and no flag read above, so the moves
-    // after it are judged as before.
+    // Taking a move in changes no body and no batch number read above, so
+    // the moves after it are judged as before.
     if (m.covered)
       covered.push_back(m);
     else
-      ProcessDirect(*go, m.owner);
+      ProcessDirect(m);
   }
-  for (GameObject* go : s->directs) go->physicsMoved = false;
-  for (const State::Move& m : covered) ProcessDirect(*m.go, m.owner);
+  for (const Move& m : covered) ProcessDirect(m);
 }
 
-void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {
+void CollisionScene::ProcessDirect(const Move& move) {
+  GameObject& go = *move.go;
+  CollisionGroup* owner = move.owner;
   if (!owner) {
     Walk(go, nullptr);
     return;
@@ -80,7 +99,7 @@ void CollisionScene::ProcessDirect(GameObject& go, CollisionGroup* owner) {
   // The root of a subtree that keeps its parent goes stale, and its bounds are
   // carried at the sync. Subtrees never nest, so none lies above it: the
   // common move (a wobbling cone) needs no walk up the hierarchy.
-  if (LazySubtree* lazy = FindLazy(*owner, go); lazy && lazy->parent == go.GetTransform().Parent()) {
+  if (LazySubtree* lazy = FindLazy(*owner, go, move.info); lazy && lazy->parent == move.parent) {
     if (!lazy->stale) {
       lazy->stale = true;
       lazy->staleIndex = owner->stale.size();

@@ -67,12 +67,16 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
   ColliderProxy& other = *b.lone;
   const uint32_t mask = s->layers.Mask(other.layer);
   // Refresh forgets only the subtree it re-reads, so the others stay valid.
-  for (LazySubtree* hit : s->subtreeHits) {
-    LazySubtree& lazy = *hit;
+  const std::vector<LazySubtree*>& hits = s->subtreeHits;
+  for (size_t h = 0; h < hits.size(); ++h) {
+    if (h + 1 < hits.size()) __builtin_prefetch(hits[h + 1]->members.data());
+    LazySubtree& lazy = *hits[h];
     if (!(lazy.layers & mask)) continue;
     GameObject* go = lazy.go;
-    // Sync carried (or re-read) every stale subtree, and nothing moved since.
-    if (!RootHolds(lazy)) {
+    // Sync carried (or re-read) every stale subtree, and nothing moved since;
+    // a stale one carried by this step's Sync was checked there.
+    const bool checked = lazy.stale && a.carriedAt == s->syncs;
+    if (!checked && !RootHolds(lazy)) {
       Refresh(a, lazy);  // may forget it: then its colliders wait in the body's tree
       if (!a.lazy.Find(go)) continue;
     }
