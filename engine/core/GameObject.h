@@ -25,7 +25,6 @@ class GameObject final : public Object, public Pooled<GameObject> {
   GameObject(Engine& engine, Scene& scene, std::string name);
   ~GameObject() override;
 
-
   const std::string& Tag() const { return tag; }
   void SetTag(std::string newTag);
   bool CompareTag(std::string_view t) const { return tag == t; }
