@@ -62,6 +62,7 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
                         [&](const SubtreeMember& e) { return e.proxy == &p; });
   m->bound = Map(undo, p.volume);
   m->exact = p.exact && KeepsAxes(undo.m);
+  KeepHead(lazy);
   lazy.anyOut = lazy.anyOut || p.outOfRange;
   if (lazy.any)
     Merge(lazy.bound, m->bound, lazy.bound);
@@ -154,6 +155,7 @@ void CollisionScene::LeaveSubtree(ColliderProxy& p) {
   auto& list = p.lazy->members;
   auto it = std::find_if(list.rbegin(), list.rend(), [&](const SubtreeMember& m) { return m.proxy == &p; });
   if (it != list.rend()) list.erase(std::next(it).base());
+  KeepHead(*p.lazy);
   p.lazy = nullptr;
 }
 
@@ -203,6 +205,7 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
     else
       bound = p.volume;
   }
+  KeepHead(lazy);
   Unstale(body, lazy);
   if (!Invert(InBody(pose, root->GetTransform().LocalToWorld()), lazy.back)) {
     Forget(body, *root);
@@ -284,7 +287,7 @@ void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volu
   hits.clear();
   body.subtrees.Query(volume, [&](void* data) {
     auto* lazy = static_cast<LazySubtree*>(data);
-    PrefetchLazy(lazy, 2);  // a caller tests it next; its members once it has arrived
+    PrefetchForTest(lazy);  // a caller tests it next
     hits.push_back(lazy);
   });
 }

@@ -395,10 +395,18 @@ struct alignas(64) LazySubtree {
   Affine moved;                // stale: its root's move since it was read, as of the last sync
   Affine back;                 // inverse of the root's pose in body space then
   btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
-  collision::BoundsTree::Leaf leaf = collision::BoundsTree::kNoLeaf;  // in the body's subtree tree
   btDbvtVolume leafVolume = kNoVolume;  // the leaf's bounds, read here without visiting it
+  collision::BoundsTree::Leaf leaf = collision::BoundsTree::kNoLeaf;  // in the body's subtree tree
   size_t staleIndex = 0;       // in the body's stale list
+  // members[0] again, when there are members: the one a test reads first (most
+  // often the root's own collider), so that testing a subtree reads nothing
+  // beyond it. Kept by KeepHead wherever members change.
+  SubtreeMember head{};
 };
+
+inline void KeepHead(LazySubtree& lazy) {
+  if (!lazy.members.empty()) lazy.head = lazy.members.front();
+}
 
 // Starts fetching the first `lines` cache lines of a subtree, for a visit a
 // little later.
@@ -406,6 +414,13 @@ constexpr int kLazyLines = (sizeof(LazySubtree) + 63) / 64;
 inline void PrefetchLazy(const LazySubtree* lazy, int lines = kLazyLines) {
   const char* at = reinterpret_cast<const char*>(lazy);
   for (int line = 0; line < lines; ++line) __builtin_prefetch(at + 64 * line);
+}
+
+// Starts fetching what a test of the subtree reads (see TestSubtrees).
+inline void PrefetchForTest(const LazySubtree* lazy) {
+  __builtin_prefetch(lazy);
+  __builtin_prefetch(&lazy->moved);
+  __builtin_prefetch(&lazy->head);
 }
 
 // A body's carried subtrees by root. Each step visits every wobbling one, so

@@ -187,6 +187,7 @@ void CollisionScene::Walk(GameObject& root, CollisionGroup* owner) {
   lazy.layers = 0;
   for (const SubtreeMember& m : members) lazy.layers |= LayerMatrix::Bit(m.layer);
   lazy.members = std::move(members);
+  KeepHead(lazy);
   lazy.carryable = LinedUp(root.GetTransform().LocalToWorld(), body, lazy.members);
   // Its colliders leave the body's tree; the subtree's leaf stands for them.
   for (SubtreeMember& m : lazy.members) {

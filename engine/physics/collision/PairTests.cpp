@@ -67,10 +67,8 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
   ColliderProxy& other = *b.lone;
   const uint32_t mask = s->layers.Mask(other.layer);
   // Refresh forgets only the subtree it re-reads, so the others stay valid.
-  const std::vector<LazySubtree*>& hits = s->subtreeHits;
-  for (size_t h = 0; h < hits.size(); ++h) {
-    if (h + 1 < hits.size()) __builtin_prefetch(hits[h + 1]->members.data());
-    LazySubtree& lazy = *hits[h];
+  for (LazySubtree* hit : s->subtreeHits) {
+    LazySubtree& lazy = *hit;
     if (!(lazy.layers & mask)) continue;
     GameObject* go = lazy.go;
     // Sync carried (or re-read) every stale subtree, and nothing moved since;
@@ -85,11 +83,12 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
     const bool keepsExact = !lazy.stale || KeepsAxes(moved.m);
     const std::vector<SubtreeMember>& members = lazy.members;
     for (size_t i = 0; i < members.size(); ++i) {
-      if (!(mask & LayerMatrix::Bit(members[i].layer))) {
+      const SubtreeMember& m = i ? members[i] : lazy.head;
+      if (!(mask & LayerMatrix::Bit(m.layer))) {
         // Members are in layer order: where no later layer pairs, the rest
         // (a cone's decorations) is not looked at; otherwise the rest of this
         // layer is skipped at once.
-        const uint8_t layer = members[i].layer;
+        const uint8_t layer = m.layer;
         if (!(mask & lazy.layers & LaterLayers(layer))) break;
         i = std::upper_bound(members.begin() + i, members.end(), layer,
                              [](uint8_t l, const SubtreeMember& e) { return l < e.layer; }) -
@@ -98,7 +97,6 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
       }
       // The touch records of members a little ahead are fetched while these are tested.
       if (i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
-      const SubtreeMember& m = members[i];
       ColliderProxy* p = m.proxy;
       s->lastCandidates++;
       int known = ByBounds(m.exact && keepsExact, lazy.stale ? Map(moved, m.bound) : m.bound, exact, q);
