@@ -129,7 +129,8 @@ class CollisionScene {
   void Refresh(CollisionGroup& body, LazySubtree& lazy);
   void RefreshStale(CollisionGroup& body);
   void CarryStale(CollisionGroup& body);
-  void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume);
+  void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume,
+                    std::vector<LazySubtree*>& hits);
 
   // The broadphase's groups and their members (collision/Broadphase.cpp).
   CollisionGroup& NewGroup(Rigidbody* body, GameObject& root);
@@ -145,6 +146,7 @@ class CollisionScene {
   void QueueMember(ColliderProxy& proxy);
   void PlaceUnplaced(CollisionGroup& body);
   void SyncGroup(CollisionGroup& group);
+  void SendBounds(CollisionGroup& group);
   void UpdateMember(CollisionGroup& body, ColliderProxy& proxy, const btTransform& bodyPose);
   void UpdateLone(CollisionGroup& group);
 
@@ -154,8 +156,12 @@ class CollisionScene {
   bool EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject);
 
   // Pair tests (collision/PairTests.cpp).
-  void TestGroups(CollisionGroup& a, CollisionGroup& b);
-  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtAabbMm& q, bool exact);
+  struct LoneLookup;
+  void LookUp(CollisionGroup& body, CollisionGroup& lone, LoneLookup& out);
+  void LookAhead(CollisionGroup& a, CollisionGroup& b, LoneLookup& out);
+  /// `ahead`: a lookup made for this pair before, if any.
+  void TestGroups(CollisionGroup& a, CollisionGroup& b, const LoneLookup* ahead = nullptr);
+  void TestSubtrees(CollisionGroup& a, CollisionGroup& b, const LoneLookup& lookup);
 
   // Touch records (collision/TouchRecords.cpp).
   void Confirm(ColliderProxy& p, ColliderProxy& q, CollisionGroup& gp, CollisionGroup& gq);

@@ -76,10 +76,13 @@ BoundsTree::Leaf BoundsTree::Insert(const btDbvtVolume& volume, void* data) {
   } else {
     leaf = static_cast<Leaf>(leaves.size());
     leaves.emplace_back();
+    leafData.emplace_back();
   }
   const Box box = Box::Of(volume);
-  leaves[leaf] = LeafSlot{box, data, kNone, 0, true};
+  leaves[leaf] = LeafSlot{box, kNone, 0, true};
+  leafData[leaf] = data;
   ++changes;
+  ++version;
   const int32_t ref = ~leaf;
   if (root == kNone) {
     Attach(ref, kNone, 0);
@@ -114,6 +117,7 @@ void BoundsTree::Update(Leaf leaf, const btDbvtVolume& volume) {
   LeafSlot& slot = leaves[leaf];
   slot.box = Box::Of(volume);
   ++changes;
+  ++version;
   if (slot.parent == kNone) return;
   nodes[slot.parent].box[slot.side] = slot.box;
   RefitAbove(slot.parent);
@@ -122,6 +126,8 @@ void BoundsTree::Update(Leaf leaf, const btDbvtVolume& volume) {
 void BoundsTree::Remove(Leaf leaf) {
   const int32_t parent = leaves[leaf].parent, side = leaves[leaf].side;
   leaves[leaf] = LeafSlot{};
+  leafData[leaf] = nullptr;
+  ++version;
   freeLeaves.push_back(leaf);
   if (parent == kNone) {
     root = kNone;
@@ -140,10 +146,12 @@ void BoundsTree::Remove(Leaf leaf) {
 void BoundsTree::Clear() {
   nodes.clear();
   leaves.clear();
+  leafData.clear();
   freeNodes.clear();
   freeLeaves.clear();
   root = kNone;
   changes = 0;
+  ++version;
 }
 
 void BoundsTree::KeepBalanced() {

@@ -31,6 +31,9 @@ class BoundsTree {
   /// The bounds of every leaf; only when not Empty().
   btDbvtVolume Bounds() const;
   int Leaves() const { return static_cast<int>(leaves.size() - freeLeaves.size()); }
+  /// Changes with every change of a leaf, so that an answer kept from a
+  /// query tells whether it still holds.
+  uint64_t Version() const { return version; }
 
   /// Calls f(data) for each leaf whose bounds meet `volume`.
   template <class F>
@@ -73,7 +76,6 @@ class BoundsTree {
   };
   struct LeafSlot {
     Box box{};
-    void* data = nullptr;
     int32_t parent = kNone;  // an internal node, or kNone at the root or when free
     int32_t side = 0;
     bool live = false;
@@ -88,9 +90,13 @@ class BoundsTree {
 
   std::vector<Node> nodes;
   std::vector<LeafSlot> leaves;
+  // What each leaf holds, apart from its slot: a query reads nothing else
+  // of a leaf, and these stay in the cache side by side.
+  std::vector<void*> leafData;
   std::vector<int32_t> freeNodes, freeLeaves;
   int32_t root = kNone;
   size_t changes = 0;  // since the last build
+  uint64_t version = 0;
   mutable std::vector<int32_t> stack;
   std::vector<int32_t> scratch;
 };
@@ -100,7 +106,7 @@ void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
   if (root == kNone) return;
   const Box q = Box::Of(volume);
   if (root < 0) {
-    if (leaves[~root].box.Meets(q)) f(leaves[~root].data);
+    if (leaves[~root].box.Meets(q)) f(leafData[~root]);
     return;
   }
   stack.clear();
@@ -111,10 +117,12 @@ void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
     for (int side = 0; side < 2; ++side) {
       if (!node.box[side].Meets(q)) continue;
       const int32_t c = node.child[side];
-      if (c < 0)
-        f(leaves[~c].data);
-      else
+      if (c < 0) {
+        f(leafData[~c]);
+      } else {
+        __builtin_prefetch(&nodes[c]);
         stack.push_back(c);
+      }
     }
   }
 }

@@ -228,7 +228,7 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     g.inWorld = false;
     EraseTouches(g);  // as if switched off: coming back gives a fresh enter
   } else if (g.inWorld) {
-    s->world.updateSingleAabb(&g.object);
+    SendBounds(g);
   } else if (g.wanted && wasOut) {
     s->pendingAdds.push_back(g.id);  // back in range
   }
@@ -236,6 +236,38 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
     g.pairsDirty = true;
     s->pairQueue.push_back(g.id);
   }
+}
+
+// Bullet searches its trees for a moved object's pairs each time the object's
+// bounds leave the box it last had, and finds again every pair it already
+// has: a stack reaching over a hundred machines would do that every step. So
+// a group's bounds go to Bullet with room to move, and again only once they
+// leave that room, or shrink well inside it. Pairs are tested collider by
+// collider, so the room changes no contact.
+void CollisionScene::SendBounds(CollisionGroup& g) {
+  btVector3 lo, hi;
+  g.object.getCollisionShape()->getAabb(g.object.getWorldTransform(), lo, hi);
+  // As Bullet pads what it is sent, so that its pairs include shapes about to touch.
+  const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= pad;
+  hi += pad;
+  btBroadphaseProxy* proxy = g.object.getBroadphaseHandle();
+  const btVector3 size = hi - lo;
+  const btScalar room = std::min(kMaxRoom, kRoomShare * size[size.maxAxis()]);
+  const btVector3 most(2 * room, 2 * room, 2 * room);
+  // Sent every time all the same, the last box again while it holds: an
+  // object Bullet hears nothing of for two steps moves to its tree of
+  // objects at rest, and then a hundred steps of that tree's upkeep follow.
+  if (!WithinBox(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
+      !WithinBox(proxy->m_aabbMin, proxy->m_aabbMax, lo - most, hi + most)) {
+    const btVector3 r(room, room, room);
+    lo -= r;
+    hi += r;
+  } else {
+    lo = proxy->m_aabbMin;
+    hi = proxy->m_aabbMax;
+  }
+  s->broadphase.setAabb(proxy, lo, hi, &s->dispatcher);
 }
 
 void CollisionScene::Sync() {

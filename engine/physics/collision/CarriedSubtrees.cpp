@@ -47,22 +47,31 @@ bool CollisionScene::JoinSubtree(CollisionGroup& body, LazySubtree& lazy, Collid
   Affine undo;
   if (!Invert(Then(InBody(pose, rootWorld), lazy.back), undo)) return false;
   UpdateMember(body, p, pose);
+  std::vector<SubtreeMember>& members = lazy.members;
+  std::vector<SubtreeMember>::iterator m;
   if (p.lazy != &lazy) {
     LeaveSubtree(p);
     if (p.leaf) body.tree.remove(p.leaf);
     p.leaf = nullptr;
     p.lazy = &lazy;
-    // After the members of its layer and those below (most often at the end).
-    auto at = std::upper_bound(lazy.members.begin(), lazy.members.end(), p.layer,
-                               [](uint8_t l, const SubtreeMember& e) { return l < e.layer; });
-    lazy.members.insert(at, {&p, kNoVolume, false, p.layer, p.id});
+    // After the members of its layer and those below: most often at the end
+    // (a decoration on a cone), which is asked first, since a search through
+    // a long list of decorations reads far apart.
+    auto at = members.end();
+    if (!members.empty() && members.back().layer > p.layer)
+      at = std::upper_bound(members.begin(), members.end(), p.layer,
+                            [](uint8_t l, const SubtreeMember& e) { return l < e.layer; });
+    m = members.insert(at, {&p, kNoVolume, false, p.layer, p.id});
     lazy.layers |= LayerMatrix::Bit(p.layer);
+  } else {
+    // From the end, where the latest are.
+    m = std::find_if(members.rbegin(), members.rend(),
+                     [&](const SubtreeMember& e) { return e.proxy == &p; }).base() - 1;
   }
-  auto m = std::find_if(lazy.members.rbegin(), lazy.members.rend(),
-                        [&](const SubtreeMember& e) { return e.proxy == &p; });
   m->bound = Map(undo, p.volume);
   m->exact = p.exact && KeepsAxes(undo.m);
-  KeepHead(lazy);
+  // Only a member at the front, or one more of the first layer, changes the head.
+  if (m == members.begin() || m->layer == lazy.head.layer) KeepHead(lazy);
   lazy.anyOut = lazy.anyOut || p.outOfRange;
   if (lazy.any)
     Merge(lazy.bound, m->bound, lazy.bound);
@@ -282,8 +291,8 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
 }
 
 // Subtrees of `body` whose leaves meet `volume` (body space), by root.
-void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume) {
-  std::vector<LazySubtree*>& hits = s->subtreeHits;
+void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume,
+                                  std::vector<LazySubtree*>& hits) {
   hits.clear();
   body.subtrees.Query(volume, [&](void* data) {
     auto* lazy = static_cast<LazySubtree*>(data);

@@ -58,6 +58,11 @@ const btDbvtVolume kNoVolume = btDbvtVolume::FromCE(btVector3(0, 0, 0), btVector
 // greedily; Bullet's default (128) makes that greedy pass dominate.
 constexpr int kBottomUpLeaves = 8;
 
+// A moving group's bounds go to Bullet grown on every side by a share of
+// their longest side, up to a limit (see SendBounds).
+constexpr btScalar kRoomShare = 0.1f;
+constexpr btScalar kMaxRoom = 2.0f;
+
 inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -105,6 +110,13 @@ inline bool KeepsAxes(const btMatrix3x3& m) {
 // A box whose axes line up with its frame's is exactly its bounds there.
 inline bool ExactBounds(const btCollisionShape* shape, const btMatrix3x3& basis) {
   return shape->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(basis);
+}
+
+// Whether the box lo..hi lies inside the box inLo..inHi.
+inline bool WithinBox(const btVector3& lo, const btVector3& hi, const btVector3& inLo,
+                      const btVector3& inHi) {
+  return lo.x() >= inLo.x() && lo.y() >= inLo.y() && lo.z() >= inLo.z() && hi.x() <= inHi.x() &&
+         hi.y() <= inHi.y() && hi.z() <= inHi.z();
 }
 
 // Whether two bounds meet, or come within the touch slop of each other.
@@ -397,15 +409,25 @@ struct alignas(64) LazySubtree {
   btDbvtVolume bound = kNoVolume;  // its colliders' bounds then, in body space
   btDbvtVolume leafVolume = kNoVolume;  // the leaf's bounds, read here without visiting it
   collision::BoundsTree::Leaf leaf = collision::BoundsTree::kNoLeaf;  // in the body's subtree tree
+  // How many members lead with head's layer: past them, a test that pairs
+  // with no later layer stops without reading the next member.
+  uint32_t headRun = 0;
   size_t staleIndex = 0;       // in the body's stale list
   // members[0] again, when there are members: the one a test reads first (most
   // often the root's own collider), so that testing a subtree reads nothing
-  // beyond it. Kept by KeepHead wherever members change.
+  // beyond it when the rest (its decorations) are of layers that do not pair.
+  // Kept by KeepHead wherever members change.
   SubtreeMember head{};
 };
 
 inline void KeepHead(LazySubtree& lazy) {
-  if (!lazy.members.empty()) lazy.head = lazy.members.front();
+  const std::vector<SubtreeMember>& members = lazy.members;
+  lazy.headRun = 0;
+  if (members.empty()) return;
+  lazy.head = members.front();
+  uint32_t run = 1;
+  while (run < members.size() && members[run].layer == lazy.head.layer) ++run;
+  lazy.headRun = run;
 }
 
 // Starts fetching the first `lines` cache lines of a subtree, for a visit a
@@ -711,8 +733,21 @@ struct CollisionScene::Move {
   GameObject* go;
   Transform* parent;        // go's parent
   ObjectInfo* info;         // go's entry, or null (entries never move while moves are taken in)
+  LazySubtree* lazy;        // the subtree the entry named then, to fetch ahead
   CollisionGroup* owner = nullptr;
   bool covered = false;     // an ancestor below its body moved too
+};
+
+// A body against a lone collider, as its test sees them: the collider in body
+// space, and the body's subtrees whose leaves meet it as of the tree's version.
+struct CollisionScene::LoneLookup {
+  const CollisionGroup* body = nullptr;  // null: none made
+  const CollisionGroup* lone = nullptr;
+  btTransform local;
+  btDbvtVolume bounds = kNoVolume;
+  bool exact = false;
+  uint64_t version = 0;
+  std::vector<LazySubtree*> hits;
 };
 
 struct CollisionScene::State {
@@ -760,6 +795,7 @@ struct CollisionScene::State {
   // Scratch, kept to avoid allocations per step.
   std::vector<GameObject*> walk, staleRoots;
   std::vector<LazySubtree*> subtreeHits;
+  LoneLookup lookups[3];  // a pair's, the next pair's, and one made on the spot
   // A pair that began touching in this Detect, lower id first (nothing is
   // unregistered within a Detect, so the proxies stay).
   struct Began {

@@ -34,8 +34,7 @@ void CollisionScene::ProcessMoves() {
   // Each move visits its object once, here: what the moves are judged by is
   // read now and kept with the move. The objects of moves a little ahead are
   // fetched meanwhile (a stack's cones lie far apart in memory; a few moved
-  // objects stay in the cache anyway), and each entry's subtree once the
-  // entry is read.
+  // objects stay in the cache anyway).
   constexpr size_t kAhead = 8, kMany = 256;
   const size_t count = s->pendingMoves.size();
   const bool fetch = count >= kMany;
@@ -51,8 +50,7 @@ void CollisionScene::ProcessMoves() {
       if (go->physicsMoved == batch) continue;
       go->physicsMoved = batch;
       info = s->objects.Find(go);
-      if (fetch && info && info->lazy) PrefetchLazy(info->lazy, 1);
-      directs.push_back({go, go->GetTransform().Parent(), info});
+      directs.push_back({go, go->GetTransform().Parent(), info, info ? info->lazy : nullptr});
     } else if (info = s->objects.Find(go); info && info->body) {
       QueueSync(*info->body);
     }
@@ -64,7 +62,16 @@ void CollisionScene::ProcessMoves() {
   // none stay without one: taking moves in registers nothing.
   std::vector<Move>& covered = s->covered;
   covered.clear();
-  for (Move& m : directs) {
+  // ProcessDirect reads a move's entry and the subtree it names; those of
+  // moves a little ahead are fetched meanwhile (a subtree named then may be
+  // gone by the time its move is taken in: only its address is used here).
+  for (size_t i = 0; i < directs.size(); ++i) {
+    if (fetch && i + kAhead < directs.size())
+      if (const LazySubtree* ahead = directs[i + kAhead].lazy) {
+        __builtin_prefetch(directs[i + kAhead].info);
+        PrefetchLazy(ahead, 1);
+      }
+    Move& m = directs[i];
     if (m.info && m.info->body) {
       // A body root: its colliders keep their places in body space.
       QueueSync(*m.info->body);

@@ -44,7 +44,19 @@ void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entere
   // before it took.
   std::sort(tests.begin(), tests.end(),
             [](const State::PairToTest& x, const State::PairToTest& y) { return x.key < y.key; });
-  for (const State::PairToTest& t : tests) TestGroups(*t.a, *t.b);
+  // Each pair's subtrees are looked up a pair ahead of its test, so that what
+  // the test reads of them (lines far apart in memory) is fetched while the
+  // pair before it is tested.
+  LoneLookup* now = &s->lookups[0];
+  LoneLookup* next = &s->lookups[1];
+  now->body = nullptr;
+  if (!tests.empty()) LookAhead(*tests[0].a, *tests[0].b, *now);
+  for (size_t i = 0; i < tests.size(); ++i) {
+    next->body = nullptr;
+    if (i + 1 < tests.size()) LookAhead(*tests[i + 1].a, *tests[i + 1].b, *next);
+    TestGroups(*tests[i].a, *tests[i].b, now);
+    std::swap(now, next);
+  }
   for (uint32_t id : s->pairQueue) {
     CollisionGroup* g = FindGroup(id);
     if (!g) continue;
@@ -57,18 +69,42 @@ void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entere
   for (const State::Began& b : began) entered.emplace_back(b.first->collider, b.second->collider);
 }
 
-// A body's subtrees against a lone collider `b` whose bounds in body space
-// are `q`: each subtree's colliders are answered by their bounds carried
-// along with the subtree's root, and re-read only where those straddle the
-// collider's edge.
-void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const btDbvtVolume& q,
-                                  bool exact) {
-  SubtreesNear(a, q);
+// The collider of `lone` in the frame of `body`, and the subtrees of `body`
+// whose leaves its bounds meet.
+void CollisionScene::LookUp(CollisionGroup& body, CollisionGroup& lone, LoneLookup& out) {
+  const ColliderProxy& q = *lone.lone;
+  out.body = &body;
+  out.lone = &lone;
+  out.local = body.world.inverseTimes(lone.world);
+  out.exact = ExactBounds(q.shape.get(), out.local.getBasis());
+  out.bounds = s->BoundsIn(q.shape.get(), out.local);
+  out.version = body.subtrees.Version();
+  out.hits.clear();
+  if (!body.lazy.Empty()) SubtreesNear(body, out.bounds, out.hits);
+}
+
+// The lookup a body-and-lone-collider pair's test will need, if it is one.
+void CollisionScene::LookAhead(CollisionGroup& a, CollisionGroup& b, LoneLookup& out) {
+  if (a.body && !b.body)
+    LookUp(a, b, out);
+  else if (b.body && !a.body)
+    LookUp(b, a, out);
+}
+
+// A body's subtrees against a lone collider `b`: each subtree's colliders are
+// answered by their bounds carried along with the subtree's root, and re-read
+// only where those straddle the collider's edge.
+void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const LoneLookup& lookup) {
+  const btDbvtVolume& q = lookup.bounds;
+  const bool exact = lookup.exact;
   ColliderProxy& other = *b.lone;
   const uint32_t mask = s->layers.Mask(other.layer);
+  const std::vector<LazySubtree*>& hits = lookup.hits;
   // Refresh forgets only the subtree it re-reads, so the others stay valid.
-  for (LazySubtree* hit : s->subtreeHits) {
-    LazySubtree& lazy = *hit;
+  for (size_t h = 0; h < hits.size(); ++h) {
+    // The touch record the next subtree's first collider would have is fetched meanwhile.
+    if (h + 1 < hits.size()) s->touches.Prefetch(PairKey(hits[h + 1]->head.id, other.id));
+    LazySubtree& lazy = *hits[h];
     if (!(lazy.layers & mask)) continue;
     GameObject* go = lazy.go;
     // Sync carried (or re-read) every stale subtree, and nothing moved since;
@@ -95,8 +131,10 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
             members.begin() - 1;
         continue;
       }
-      // The touch records of members a little ahead are fetched while these are tested.
-      if (i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
+      // The touch records of members a little ahead in the first layer are
+      // fetched while these are tested (further on, the members are read only
+      // if their layer pairs).
+      if (i + 4 < lazy.headRun && i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
       ColliderProxy* p = m.proxy;
       s->lastCandidates++;
       int known = ByBounds(m.exact && keepsExact, lazy.stale ? Map(moved, m.bound) : m.bound, exact, q);
@@ -108,21 +146,29 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const bt
                               b.object, other.shape.get(), b.world);
       }
       if (known == 1) Confirm(*p, m.id, other, a, b);
+      if (i + 1 == lazy.headRun && !(mask & lazy.layers & LaterLayers(lazy.head.layer))) break;
     }
   }
 }
 
-void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b) {
+void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, const LoneLookup* ahead) {
   if (!a.body) {
-    TestGroups(b, a);
+    TestGroups(b, a, ahead);
     return;
   }
   if (!b.body) {
-    // A body against a lone collider: the collider, in body space, against the body's tree.
+    // A body against a lone collider: the collider, in body space, against
+    // the body's subtrees and its tree. A lookup made ahead holds while the
+    // subtrees' tree has not changed since.
     ColliderProxy& q = *b.lone;
-    const btTransform local = a.world.inverseTimes(b.world);
-    const bool exact = ExactBounds(q.shape.get(), local.getBasis());
-    if (!a.lazy.Empty()) TestSubtrees(a, b, s->BoundsIn(q.shape.get(), local), exact);
+    const bool held = ahead && ahead->body == &a && ahead->lone == &b &&
+                      ahead->version == a.subtrees.Version();
+    LoneLookup& spot = s->lookups[2];
+    if (!held) LookUp(a, b, spot);
+    const LoneLookup& lookup = held ? *ahead : spot;
+    const btTransform& local = lookup.local;
+    const bool exact = lookup.exact;
+    if (!a.lazy.Empty()) TestSubtrees(a, b, lookup);
     s->Candidates(a, q.shape.get(), local, s->layers.Mask(q.layer));
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);

@@ -27,7 +27,7 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, 
     const btTransform local = g->world.inverseTimes(pose);
     const btDbvtVolume near = s->BoundsIn(&s->querySphere, local);
     // Colliders of subtrees near the sphere are re-read first.
-    SubtreesNear(*g, near);
+    SubtreesNear(*g, near, s->subtreeHits);
     std::vector<GameObject*> roots;
     for (LazySubtree* hit : s->subtreeHits) roots.push_back(hit->go);
     for (GameObject* go : roots) {

@@ -147,7 +147,12 @@ void FreshReadTest::RunChanges() {
               {Uniform(0.7f, 1.3f), Uniform(0.7f, 1.3f), Uniform(0.7f, 1.3f)});
           break;
         }
-        case 2: {  // the holder moves and turns
+        case 2: {  // the holder moves and turns, or drifts a little as it runs
+          if (Pick(2) == 0) {
+            const Vec3 at = holder.GetTransform().Position();
+            holder.GetTransform().SetPosition({at.x + Uniform(-0.2f, 0.2f), 0, at.z + Uniform(-0.1f, 0.3f)});
+            break;
+          }
           holder.GetTransform().SetPosition({Uniform(-1.5f, 1.5f), 0, Uniform(-2, 4)});
           if (Pick(3) == 0) holder.GetTransform().SetEulerAngles({0, Uniform(-30, 30), 0});
           break;
