@@ -258,8 +258,9 @@ void CollisionScene::SendBounds(CollisionGroup& g) {
   // Sent every time all the same, the last box again while it holds: an
   // object Bullet hears nothing of for two steps moves to its tree of
   // objects at rest, and then a hundred steps of that tree's upkeep follow.
-  if (!WithinBox(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
-      !WithinBox(proxy->m_aabbMin, proxy->m_aabbMax, lo - most, hi + most)) {
+  const btDbvtVolume sent = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  if (!sent.Contain(btDbvtVolume::FromMM(lo, hi)) ||
+      !btDbvtVolume::FromMM(lo - most, hi + most).Contain(sent)) {
     const btVector3 r(room, room, room);
     lo -= r;
     hi += r;

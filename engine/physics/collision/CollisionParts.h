@@ -112,13 +112,6 @@ inline bool ExactBounds(const btCollisionShape* shape, const btMatrix3x3& basis)
   return shape->getShapeType() == BOX_SHAPE_PROXYTYPE && AxisAligned(basis);
 }
 
-// Whether the box lo..hi lies inside the box inLo..inHi.
-inline bool WithinBox(const btVector3& lo, const btVector3& hi, const btVector3& inLo,
-                      const btVector3& inHi) {
-  return lo.x() >= inLo.x() && lo.y() >= inLo.y() && lo.z() >= inLo.z() && hi.x() <= inHi.x() &&
-         hi.y() <= inHi.y() && hi.z() <= inHi.z();
-}
-
 // Whether two bounds meet, or come within the touch slop of each other.
 inline bool WithinSlop(const btDbvtVolume& a, const btDbvtVolume& b, btScalar slop = kTouchSlop) {
   btDbvtVolume grown = a;
