@@ -79,6 +79,8 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
       const char* v = next("FILE");
       if (!v || !*v) return "--ca-bundle needs a PEM file";
       caBundle = v;
+    } else if (a == "--verify") {  // replays (app/replay)
+      verify = true;
     } else if (a == "--autoplay") {
       autoplay = true;
     } else if (a == "--level") {
@@ -93,6 +95,7 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
     }
   }
   if (!workload && !autoplay && script.empty()) return "give a SCRIPT, --workload M K L or --autoplay --level N";
+  if (verify && script.empty()) return "--verify needs a replay file";
   return engine::ContentLibrary::MissingRoot(ContentRoots());
 }
 
@@ -103,7 +106,8 @@ std::vector<std::filesystem::path> DriverOptions::ContentRoots() const {
 }
 
 const char* DriverOptions::Usage() {
-  return "usage: sundae-sim [options] SCRIPT     run a driver script headless\n"
+  return "usage: sundae-sim [options] SCRIPT     run a driver script (or a replay) headless\n"
+         "       sundae-sim --verify REPLAY       replay a recording; 0 only when every digest matches\n"
          "       sundae-sim --autoplay --level N  the bot plays level N\n"
          "       sundae-sim --workload M K L      the stack-runner workload\n"
          "  --content DIR          layer a folder over content/ (repeatable)\n"

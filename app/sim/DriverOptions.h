@@ -3,7 +3,7 @@
 //   sundae-sim [--content DIR]... [--content-root DIR] [--data-dir DIR]
 //              [--screen WxH] [--scene N] [--seed N] [--ad-unit ID] [--test-ad-unit ID]
 //              [--package-name ID] [--network on|off] [--catalogue-host HOST] [--ca-bundle FILE]
-//              SCRIPT
+//              [--verify] SCRIPT
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
 //   sundae-sim --help
@@ -33,6 +33,8 @@ struct DriverOptions {
   std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
   std::string packageName = Settings::kPackageName;
   bool help = false;  // --help: print the usage and stop
+  // --- replays (app/replay) ---
+  bool verify = false;  // --verify: the script is a replay whose digests must all match
   bool network = true;
   std::string catalogueHost;       // empty: the default of game/Settings
   std::filesystem::path caBundle;  // the only CAs HTTPS trusts; empty: the system's

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/replay/ReplaySettings.h"
+#include "app/replay/ReplayVerifier.h"
 #include "app/sim/Autoplay.h"
 #include "app/sim/DriverOptions.h"
 #include "app/sim/ScenarioRunner.h"
@@ -50,6 +52,41 @@ int main(int argc, char** argv) {
     std::_Exit(done ? 0 : 1);
   }
 
+  // --- replays (app/replay): a script that is a replay starts as it was recorded.
+  std::optional<game::ReplaySettings> replay;
+  if (!options.workload && !options.autoplay) {
+    std::string error;
+    replay = game::ReplaySettings::Read(options.script, error);
+    if (!error.empty()) {
+      std::cerr << "sundae-sim: " << error << "\n";
+      return 2;
+    }
+    if (options.verify && !replay) {
+      std::cerr << "sundae-sim: --verify: " << options.script.string()
+                << " is not a replay (it has no \"# replay version\" line)\n";
+      return 2;
+    }
+  }
+  if (replay) {
+    const std::string here = game::ContentIdentity(options.ContentRoots());
+    if (here != replay->content) {
+      std::cerr << "sundae-sim: " << options.script.string() << " was recorded with other content (content "
+                << replay->content << "; the content here is " << here
+                << "); replay it with the content it was made with (--content DIR)\n";
+      return 2;
+    }
+    if (!options.dataDir.empty()) {
+      std::cerr << "sundae-sim: --data-dir does not go with a replay: it starts from the saved state it recorded\n";
+      return 2;
+    }
+    options.scene = replay->scene;
+    options.screenWidth = replay->screenWidth;
+    options.screenHeight = replay->screenHeight;
+    options.seed = replay->seed;
+    options.network = replay->network;
+    game::UIManager::showFrameRate = replay->showFps;
+  }
+
   engine::HeadlessConfig config{options.ContentRoots(), options.dataDir, options.screenWidth,
                                options.screenHeight};
   config.caBundle = options.caBundle;
@@ -77,12 +114,27 @@ int main(int argc, char** argv) {
       return 2;
     }
     game::UIManager::PackageName = options.packageName;
+    if (replay) {
+      game::RefuseHttp(sim.GetRuntime());
+      for (const auto& [key, value] : replay->saved) sim.GetEngine().Get<engine::PrefStore>().SetInt(key, value);
+    }
     if (!game::HomeManager::StartInScene(sim.GetEngine(), options.scene)) {
       std::cerr << "sundae-sim: could not start in scene " << options.scene << " (see the error above)\n";
       return 1;
     }
     game::ScenarioRunner runner(sim, std::cout);
+    game::ReplayVerifier verifier(sim.GetEngine());
+    if (options.verify) runner.SetCheck([&verifier](const std::string& line) { return verifier.Check(line); });
     ok = runner.Run(script, options.script.string());
+    if (options.verify && ok) {
+      if (verifier.Matched() == 0) {
+        std::cerr << "sundae-sim: " << options.script.string() << " has no digest line: nothing was verified\n";
+        ok = false;
+      } else {
+        std::cerr << "sundae-sim: " << options.script.string() << ": all " << verifier.Matched()
+                  << " digests match, through frame " << sim.GetEngine().clock.frameCount << "\n";
+      }
+    }
   }
   // A run whose saved state never reached the disk did not do what it said.
   engine::PrefStore& prefs = sim.GetEngine().Get<engine::PrefStore>();

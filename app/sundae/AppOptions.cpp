@@ -97,6 +97,9 @@ std::optional<std::string> AppOptions::Parse(int argc, char** argv) {
     } else if (a == "--record-urls") {
       if (!takes() || !*v) return "--record-urls needs a file";
       recordUrls = v;
+    } else if (a == "--record") {  // replays (app/replay)
+      if (!takes() || !*v) return "--record needs a file";
+      record = v;
     } else {
       return "unknown option " + a;
     }
@@ -134,6 +137,8 @@ const char* AppOptions::Usage() {
          "  --catalogue-host HOST  where the promotion catalogue comes from (host or host:port)\n"
          "  --ca-bundle FILE       trust only these CAs (PEM) for HTTPS\n"
          "  --record-urls FILE     append opened addresses to FILE instead of opening them\n"
+         "  --record FILE          write the session as a replay (HTTP refused, ads scripted);\n"
+         "                         with --script, the session ends with the script\n"
          "  --help                 this text\n"
          "Without a display, set SDL_VIDEODRIVER=offscreen for screenshots.\n"
          "exit status: 0 ran, 1 the game or a script line failed, 2 bad options\n";

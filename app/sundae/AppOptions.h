@@ -4,7 +4,7 @@
 //          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
 //          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
 //          [--ad-seconds S] [--catalogue-host HOST] [--ca-bundle FILE] [--record-urls FILE]
-//          [--scene N] [--show-fps] [--package-name ID] [--play-video FILE]
+//          [--scene N] [--show-fps] [--package-name ID] [--play-video FILE] [--record FILE]
 //   sundae --help
 
 #include <filesystem>
@@ -38,6 +38,8 @@ struct AppOptions {
   std::string catalogueHost;       // empty: the default of game/Settings
   std::filesystem::path caBundle;  // the only CAs HTTPS trusts; empty: the system's
   std::filesystem::path recordUrls;  // addresses are appended here instead of opened
+  // --- replays (app/replay) ---
+  std::filesystem::path record;  // the session is written here as a replay; empty: not recorded
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

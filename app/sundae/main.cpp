@@ -4,6 +4,7 @@
 // number of frames of 1/60 s, writing the last one as a PNG.
 // Exit status: 0 ran, 1 the game or a script line failed, 2 bad options.
 
+#include <exception>
 #include <iostream>
 
 #include "app/sundae/App.h"
@@ -22,7 +23,15 @@ int main(int argc, char** argv) {
   }
   game::App app(options);
   if (auto failed = app.Open()) return *failed;
-  while (app.Step()) {
+  try {
+    while (app.Step()) {
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "sundae: stopped: " << e.what() << "\n";
+    const std::string replay = app.SaveReplayAfterFatal(e.what());
+    if (!replay.empty()) std::cerr << "sundae: the replay so far is in " << replay << "\n";
+    app.Close();
+    return 1;
   }
   return app.Close();
 }
