@@ -86,15 +86,19 @@ void ReplayRecorder::Digest() {
   if (frame == digestWritten) return;
   const std::vector<StateEntry> entries = StateDigest::Entries(runtime.engine);
   At();
-  std::map<std::string, std::string> now;
   for (const StateEntry& e : entries) {
-    auto it = last.find(e.key);
-    if (it == last.end() || it->second != e.value) text += "state " + e.key + " = " + e.value + "\n";
-    now.emplace(e.key, e.value);
+    auto [it, added] = last.try_emplace(e.key, Written{e.value, frame});
+    if (added || it->second.value != e.value) text += "state " + e.key + " = " + StateDigest::Text(e) + "\n";
+    it->second = {e.value, frame};
   }
-  for (const auto& [key, value] : last)
-    if (!now.count(key)) text += "state " + key + " = gone\n";
-  last = std::move(now);
+  for (auto it = last.begin(); it != last.end();) {
+    if (it->second.digest == frame) {
+      ++it;
+      continue;
+    }
+    text += "state " + it->first + " = gone\n";
+    it = last.erase(it);
+  }
   text += "digest " + StateDigest::Hex(StateDigest::Hash(entries)) + "\n";
   digestWritten = frame;
 }

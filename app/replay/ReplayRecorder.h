@@ -10,8 +10,9 @@
 // queue), then BeforeFrame with the frame time it will use, Engine::Frame, and
 // AfterFrame. Everything stays in memory until Finish or Partial.
 
-#include <map>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "app/replay/ReplaySettings.h"
 
@@ -55,7 +56,11 @@ class ReplayRecorder {
   long atWritten = -1;
   long digestWritten = -1;
   float frameTime = 1.f / 60.f;  // what the script reader assumes until told
-  std::map<std::string, std::string> last;  // the state as the written lines say
+  struct Written {
+    std::uint64_t value;
+    long digest;  // the digest that last saw it
+  };
+  std::unordered_map<std::string, Written> last;  // the state as the written lines say
   bool finished = false;
 };
 

@@ -66,8 +66,11 @@ std::string ReadSetting(ReplaySettings& r, const std::vector<std::string>& w, bo
   } else if (key == "ads") {
     if (!one() || w[1] != "scripted") return "ads must be scripted: a replay cannot reproduce the ad network's timing";
   } else if (key == "saved") {
-    if (w.size() != 3 || !Whole(w[2], INT32_MIN, INT32_MAX, n)) return "saved needs KEY and a 32-bit integer";
-    r.saved.emplace_back(w[1], static_cast<std::int32_t>(n));
+    // Keys may hold spaces ("initial value"): the value is the last word.
+    if (w.size() < 3 || !Whole(w.back(), INT32_MIN, INT32_MAX, n)) return "saved needs KEY and a 32-bit integer";
+    std::string name = w[1];
+    for (size_t i = 2; i + 1 < w.size(); ++i) name += " " + w[i];
+    r.saved.emplace_back(name, static_cast<std::int32_t>(n));
   } else if (key == "digest-every") {
     if (!one() || !Whole(w[1], 1, 1000000, n)) return "digest-every needs a number of frames";
     r.digestEvery = static_cast<int>(n);
@@ -143,12 +146,16 @@ std::string ContentIdentity(const std::vector<std::filesystem::path>& roots) {
       files[relative] = it->path();
     }
   }
-  std::vector<StateEntry> entries;
+  std::uint64_t hash = StateDigest::kFnvBasis;
   for (const auto& [relative, path] : files) {
     std::ifstream in(path, std::ios::binary);
-    entries.push_back({relative, std::string(std::istreambuf_iterator<char>(in), {})});
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::uint64_t size = bytes.size();
+    hash = StateDigest::Fnv(relative.c_str(), relative.size() + 1, hash);
+    hash = StateDigest::Fnv(&size, sizeof size, hash);
+    hash = StateDigest::Fnv(bytes.data(), bytes.size(), hash);
   }
-  return StateDigest::Hex(StateDigest::Hash(entries));
+  return StateDigest::Hex(hash);
 }
 
 void RefuseHttp(engine::Runtime& runtime) {

@@ -13,6 +13,7 @@
 //   # replay http refused                requests failed at once while recording
 //   # replay ads scripted                the ad network did only what the script said
 //   # replay saved High_Score 12         the saved state at the start, one key a line
+//                                        (the value is the last word: keys may hold spaces)
 //   # replay digest-every 60
 //
 // A file is a replay when one of its lines is "# replay version N".

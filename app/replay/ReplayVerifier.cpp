@@ -34,9 +34,9 @@ std::string ReplayVerifier::Compare(const std::string& digest) {
   for (const StateEntry& e : entries) {
     seen[e.key] = true;
     auto it = recorded.find(e.key);
-    if (it == recorded.end())
-      return where + e.key + " was not there when recorded; replayed: " + e.value;
-    if (it->second != e.value) return where + e.key + " recorded: " + it->second + "; replayed: " + e.value;
+    const std::string value = StateDigest::Text(e);
+    if (it == recorded.end()) return where + e.key + " was not there when recorded; replayed: " + value;
+    if (it->second != value) return where + e.key + " recorded: " + it->second + "; replayed: " + value;
   }
   for (const auto& [key, value] : recorded)
     if (!seen.count(key)) return where + key + " recorded: " + value + "; replayed: gone";

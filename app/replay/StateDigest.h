@@ -5,32 +5,44 @@
 // its path, with "#2", "#3", ... after the name of a second, third sibling of
 // the same name; its value is its active flag, tag, world position and
 // rotation, and local scale, with floats printed so that they read back
-// exactly. The digest is a 64-bit FNV-1a hash over the entries.
+// exactly. The digest is a 64-bit FNV-1a hash over the keys and a hash of
+// each value's bits, so that taking it writes no text: only the values a
+// replay's `state` lines need are printed (Text).
 //
 // It reads GameObject's public accessors only, so it follows whatever the
 // objects hold; it costs one walk of the scenes, which a recording does every
 // few dozen frames.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine {
 class Engine;
-}
+class GameObject;
+}  // namespace engine
 
 namespace game {
 
 struct StateEntry {
-  std::string key;    // "clock", "/Path/To#2/Object" or "pref KEY"
-  std::string value;
+  std::string key;          // "clock", "/Path/To#2/Object" or "pref KEY"
+  std::uint64_t value = 0;  // the value's hash
+  /// The object, valid until the frame runs on; null when `text` is the value.
+  const engine::GameObject* object = nullptr;
+  std::string text;
 };
 
 class StateDigest {
  public:
   /// The state of `engine` now, in the order above.
   static std::vector<StateEntry> Entries(engine::Engine& engine);
+  /// The value as a `state` line writes it.
+  static std::string Text(const StateEntry& entry);
   static std::uint64_t Hash(const std::vector<StateEntry>& entries);
+  /// FNV-1a 64 of `bytes`, continuing from `hash`.
+  static std::uint64_t Fnv(const void* bytes, std::size_t size, std::uint64_t hash = kFnvBasis);
+  static constexpr std::uint64_t kFnvBasis = 1469598103934665603ull;
   /// Sixteen lower-case hex digits.
   static std::string Hex(std::uint64_t hash);
 };

@@ -28,6 +28,15 @@ BAD_LINES = [
     "call StackController.ClaimAmount 5",
     "call StackController.AddMoney",
     "call StackController.AddMoney nan",
+    "at -1",
+    "at 1",  # two frames have run already
+    "delta 5",
+    "delta nan",
+    "finger down 1 2",
+    "finger up 1 2",
+    "finger lift 1",
+    "resize 0 960",
+    "resize 540",
 ]
 
 
