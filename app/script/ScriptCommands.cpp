@@ -307,6 +307,7 @@ std::string ScriptCommands::ApplyReplayCommand(const std::vector<std::string>& w
     const long done = runtime.engine.clock.frameCount;
     if (frame < done)
       return "at " + w[1] + ": " + std::to_string(done) + " frames have already run (lines out of order?)";
+    if (frame - done > kMaxFrames) return "at " + w[1] + ": more than 1000000 frames ahead";
     step.frames = static_cast<int>(frame - done);
   } else if (cmd == "delta") {
     float seconds = 0;
