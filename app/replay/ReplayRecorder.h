@@ -44,6 +44,9 @@ class ReplayRecorder {
   const std::string& Finish();
   /// The replay so far, closed by a comment saying why it stops there.
   std::string Partial(const std::string& why) const;
+  /// The replay so far as it stands (a fatal signal's handler writes it out
+  /// without building anything).
+  const std::string& Text() const { return text; }
 
  private:
   void Event(const engine::InputEvent& e);

@@ -134,6 +134,7 @@ std::optional<int> App::Open() {
     start.seed = options.seed;
     start.network = options.network;
     start.showFps = options.showFps;
+    fatalReplayFile = (dataDir / "fatal-replay.sim").string();
     recorder = std::make_unique<ReplayRecorder>(*runtime, start, pacing == Pacing::App ? "sundae" : "sundae in a browser");
     script->SetOnAct([this](const std::string& line) { recorder->Act(line); });
     engine::Log::Info("sundae: recording a replay; HTTP requests are refused and ads do only what a script says");
@@ -208,11 +209,12 @@ std::string App::StopRecording() {
 
 std::string App::SaveReplayAfterFatal(const std::string& what) {
   if (!recorder) return {};
-  const std::filesystem::path file = dataDir / "fatal-replay.sim";
-  const bool written = WriteText(file, recorder->Partial("fatal error: " + what));
+  const bool written = WriteText(fatalReplayFile, recorder->Partial("fatal error: " + what));
   recorder.reset();
-  return written ? file.string() : std::string();
+  return written ? fatalReplayFile : std::string();
 }
+
+const std::string* App::ReplaySoFar() const { return recorder ? &recorder->Text() : nullptr; }
 
 int App::Close() {
   if (closed || !runtime) return status;

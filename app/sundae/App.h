@@ -57,6 +57,10 @@ class App {
   /// the saved state; returns that file, or empty when not recording or the
   /// file cannot be written.
   std::string SaveReplayAfterFatal(const std::string& what);
+  /// For a fatal signal's handler, which may not allocate: the replay so far
+  /// (null when not recording) and the file SaveReplayAfterFatal would write.
+  const std::string* ReplaySoFar() const;
+  const char* FatalReplayFile() const { return fatalReplayFile.c_str(); }
 
   /// The running game (valid after a successful Open).
   engine::Runtime& Runtime() { return *runtime; }
@@ -73,6 +77,7 @@ class App {
   std::unique_ptr<ScriptPlayer> script;
   std::unique_ptr<ReplayRecorder> recorder;
   std::filesystem::path dataDir;
+  std::string fatalReplayFile;
   std::function<void(engine::Runtime&)> beforeFirstScene;
   bool screenshot = false;
   bool offscreen = false;

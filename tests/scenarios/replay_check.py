@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Replays: a scripted window session (offscreen, its frame times as they came)
 is recorded and replays headless to the same state, also when it starts from
-saved state; an edited input line makes the check name the first frame that
+saved state, and a crash while recording leaves the replay so far in the
+data folder; an edited input line makes the check name the first frame that
 differs and the object with both values; a replay of other content, or one
 whose lines are damaged, is refused with a clear message.
 
@@ -11,6 +12,7 @@ whose lines are damaged, is refused with a clear message.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -75,6 +77,27 @@ def main():
         check("the first recording starts without saved state", "# replay saved" not in first)
         check("the second starts from the saved state", "# replay saved level_no " in second, second[:1500])
         check("the session's action is kept", "call StackController.AddMoney 7" in first)
+
+        # A crash while recording: the replay so far lands beside the saved state.
+        crashed = os.path.join(tmp, "crashed")
+        long_script = write(os.path.join(tmp, "long.sim"), "frames 1000000\n")
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        p = subprocess.Popen([sundae, "--data-dir", crashed, "--script", long_script, "--record",
+                              os.path.join(tmp, "never.sim")], stderr=subprocess.PIPE, text=True, env=env)
+        said = ""
+        for line in p.stderr:
+            said += line
+            if "recording a replay" in line:
+                p.send_signal(signal.SIGABRT)
+                break
+        said += p.stderr.read()
+        p.wait(timeout=120)
+        fatal = os.path.join(crashed, "fatal-replay.sim")
+        kept = open(fatal).read() if os.path.exists(fatal) else ""
+        check("a crash while recording leaves the replay so far",
+              p.returncode == -signal.SIGABRT and f"the replay so far is in {fatal}" in said
+              and kept.startswith("# Sundae Rush replay") and kept.endswith("stops here: a fatal signal\n"),
+              f"rc {p.returncode}, stderr {said[-1500:]!r}, file {kept[:300]!r}")
 
         # An edited input line: the first digest after it differs, naming an object.
         lines = first.splitlines()
