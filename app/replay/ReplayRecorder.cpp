@@ -86,19 +86,25 @@ void ReplayRecorder::Digest() {
   if (frame == digestWritten) return;
   const std::vector<StateEntry> entries = StateDigest::Entries(runtime.engine);
   At();
-  for (const StateEntry& e : entries) {
-    auto [it, added] = last.try_emplace(e.key, Written{e.value, frame});
-    if (added || it->second.value != e.value) text += "state " + e.key + " = " + StateDigest::Text(e) + "\n";
-    it->second = {e.value, frame};
+  std::string gone;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const StateEntry& e = entries[i];
+    auto [it, added] = last.try_emplace(e.key);
+    Written& w = it->second;
+    if (added) w.key = StateDigest::Key(entries, i);
+    if (added || w.value != e.value) text += "state " + w.key + " = " + StateDigest::Text(e) + "\n";
+    w.value = e.value;
+    w.digest = frame;
   }
   for (auto it = last.begin(); it != last.end();) {
     if (it->second.digest == frame) {
       ++it;
       continue;
     }
-    text += "state " + it->first + " = gone\n";
+    gone += "state " + it->second.key + " = gone\n";
     it = last.erase(it);
   }
+  text += gone;
   text += "digest " + StateDigest::Hex(StateDigest::Hash(entries)) + "\n";
   digestWritten = frame;
 }

@@ -61,9 +61,10 @@ class ReplayRecorder {
   float frameTime = 1.f / 60.f;  // what the script reader assumes until told
   struct Written {
     std::uint64_t value;
-    long digest;  // the digest that last saw it
+    long digest;      // the digest that last saw it
+    std::string key;  // for its `gone` line
   };
-  std::unordered_map<std::string, Written> last;  // the state as the written lines say
+  std::unordered_map<std::uint64_t, Written> last;  // the state as the written lines say, by key hash
   bool finished = false;
 };
 

@@ -31,12 +31,13 @@ std::string ReplayVerifier::Compare(const std::string& digest) {
   }
   const std::string where = "the replay differs at frame " + std::to_string(engine.clock.frameCount) + ": ";
   std::map<std::string, bool> seen;
-  for (const StateEntry& e : entries) {
-    seen[e.key] = true;
-    auto it = recorded.find(e.key);
-    const std::string value = StateDigest::Text(e);
-    if (it == recorded.end()) return where + e.key + " was not there when recorded; replayed: " + value;
-    if (it->second != value) return where + e.key + " recorded: " + it->second + "; replayed: " + value;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string key = StateDigest::Key(entries, i);
+    seen[key] = true;
+    auto it = recorded.find(key);
+    const std::string value = StateDigest::Text(entries[i]);
+    if (it == recorded.end()) return where + key + " was not there when recorded; replayed: " + value;
+    if (it->second != value) return where + key + " recorded: " + it->second + "; replayed: " + value;
   }
   for (const auto& [key, value] : recorded)
     if (!seen.count(key)) return where + key + " recorded: " + value + "; replayed: gone";

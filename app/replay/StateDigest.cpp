@@ -1,7 +1,7 @@
 #include "app/replay/StateDigest.h"
 
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -39,24 +39,37 @@ std::uint64_t ObjectHash(const engine::GameObject& go) {
 }
 
 StateEntry TextEntry(std::string key, std::string text) {
-  const std::uint64_t value = StateDigest::Fnv(text.data(), text.size());
-  return {std::move(key), value, nullptr, std::move(text)};
+  StateEntry e;
+  e.key = StateDigest::Fnv(key.data(), key.size());
+  e.value = StateDigest::Fnv(text.data(), text.size());
+  e.name = std::move(key);
+  e.text = std::move(text);
+  return e;
 }
 
-// Siblings of one name are told apart by their order.
-void AddSiblings(std::vector<StateEntry>& out, const std::vector<const engine::GameObject*>& objects,
-                 const std::string& parent) {
-  std::map<std::string, int> seen;
-  std::vector<const engine::GameObject*> children;
-  for (const engine::GameObject* go : objects) {
+// Depth first; siblings of one name are told apart by their order. `seen`
+// holds one count table per depth, reused from walk to walk.
+void AddSiblings(std::vector<StateEntry>& out, const std::vector<engine::Transform*>& children,
+                 const std::vector<engine::GameObject*>* roots, int parent, std::uint64_t parentKey, size_t depth,
+                 std::vector<std::unordered_map<std::uint64_t, int>>& seen) {
+  if (seen.size() <= depth) seen.resize(depth + 1);
+  seen[depth].clear();
+  const size_t count = roots ? roots->size() : children.size();
+  for (size_t i = 0; i < count; ++i) {
+    const engine::GameObject* go = roots ? (*roots)[i] : &children[i]->GetGameObject();
     if (go->IsDestroyed()) continue;
-    const int n = ++seen[go->name];
-    std::string key = parent + "/" + go->name;
-    if (n > 1) key += "#" + std::to_string(n);
-    out.push_back({key, ObjectHash(*go), go, {}});
-    children.clear();
-    for (const engine::Transform* child : go->GetTransform().Children()) children.push_back(&child->GetGameObject());
-    AddSiblings(out, children, key);
+    std::uint64_t key = StateDigest::Fnv("/", 1, parentKey);
+    key = StateDigest::Fnv(go->name.data(), go->name.size(), key);
+    const int sibling = ++seen[depth][key];
+    key = StateDigest::Fnv(&sibling, sizeof sibling, key);
+    StateEntry e;
+    e.key = key;
+    e.value = ObjectHash(*go);
+    e.object = go;
+    e.parent = parent;
+    e.sibling = sibling;
+    out.push_back(std::move(e));
+    AddSiblings(out, go->GetTransform().Children(), nullptr, static_cast<int>(out.size() - 1), key, depth + 1, seen);
   }
 }
 
@@ -64,16 +77,27 @@ void AddSiblings(std::vector<StateEntry>& out, const std::vector<const engine::G
 
 std::vector<StateEntry> StateDigest::Entries(engine::Engine& engine) {
   std::vector<StateEntry> out;
+  out.reserve(1024);
   std::string clock = "time";
   Append(clock, static_cast<float>(engine.clock.time));
   clock += " scale";
   Append(clock, engine.clock.timeScale);
   out.push_back(TextEntry("clock", clock));
+  std::vector<std::unordered_map<std::uint64_t, int>> seen;
   for (engine::Scene* scene : {&engine.scenes.Persistent(), &engine.scenes.Active()})
-    AddSiblings(out, {scene->Roots().begin(), scene->Roots().end()}, "");
+    AddSiblings(out, {}, &scene->Roots(), -1, kFnvBasis, 0, seen);
   const engine::PrefStore& prefs = engine.Get<engine::PrefStore>();
   for (const std::string& key : prefs.Keys()) out.push_back(TextEntry("pref " + key, std::to_string(prefs.GetInt(key))));
   return out;
+}
+
+std::string StateDigest::Key(const std::vector<StateEntry>& entries, std::size_t index) {
+  const StateEntry& e = entries[index];
+  if (!e.object) return e.name;
+  std::string key = e.parent < 0 ? std::string() : Key(entries, static_cast<size_t>(e.parent));
+  key += "/" + e.object->name;
+  if (e.sibling > 1) key += "#" + std::to_string(e.sibling);
+  return key;
 }
 
 std::string StateDigest::Text(const StateEntry& entry) {
@@ -100,7 +124,7 @@ std::uint64_t StateDigest::Fnv(const void* bytes, std::size_t size, std::uint64_
 std::uint64_t StateDigest::Hash(const std::vector<StateEntry>& entries) {
   std::uint64_t h = kFnvBasis;
   for (const StateEntry& e : entries) {
-    h = Fnv(e.key.data(), e.key.size() + 1, h);  // with its terminating zero, which no key holds
+    h = Fnv(&e.key, sizeof e.key, h);
     h = Fnv(&e.value, sizeof e.value, h);
   }
   return h;

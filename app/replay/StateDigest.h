@@ -5,9 +5,10 @@
 // its path, with "#2", "#3", ... after the name of a second, third sibling of
 // the same name; its value is its active flag, tag, world position and
 // rotation, and local scale, with floats printed so that they read back
-// exactly. The digest is a 64-bit FNV-1a hash over the keys and a hash of
-// each value's bits, so that taking it writes no text: only the values a
-// replay's `state` lines need are printed (Text).
+// exactly. The digest is a 64-bit FNV-1a hash over a hash of each key (built
+// from its parent's) and of each value's bits, so that taking it writes no
+// text: only the keys and values a replay's `state` lines need are printed
+// (Key, Text).
 //
 // It reads GameObject's public accessors only, so it follows whatever the
 // objects hold; it costs one walk of the scenes, which a recording does every
@@ -26,10 +27,14 @@ class GameObject;
 namespace game {
 
 struct StateEntry {
-  std::string key;          // "clock", "/Path/To#2/Object" or "pref KEY"
+  std::uint64_t key = 0;    // the key's hash
   std::uint64_t value = 0;  // the value's hash
-  /// The object, valid until the frame runs on; null when `text` is the value.
+  /// The object, valid until the frame runs on; null when `name` and `text`
+  /// are the key and the value.
   const engine::GameObject* object = nullptr;
+  int parent = -1;   // the parent object's entry, -1 for a scene root
+  int sibling = 1;   // 2 for the second sibling of the same name, ...
+  std::string name;  // the key of an entry without an object
   std::string text;
 };
 
@@ -37,6 +42,8 @@ class StateDigest {
  public:
   /// The state of `engine` now, in the order above.
   static std::vector<StateEntry> Entries(engine::Engine& engine);
+  /// Entry `index`'s key as a `state` line writes it: "clock", "/Path/To#2/Object", "pref KEY".
+  static std::string Key(const std::vector<StateEntry>& entries, std::size_t index);
   /// The value as a `state` line writes it.
   static std::string Text(const StateEntry& entry);
   static std::uint64_t Hash(const std::vector<StateEntry>& entries);
