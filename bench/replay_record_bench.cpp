@@ -2,7 +2,9 @@
 // (60 frames of 1/60 s, the stack steered left and right) without a recorder
 // and with one, whose digest of the scene and the saved state falls once in
 // those 60 frames; and one digest on its own. Headless, with the real content.
-// The recording should cost well under 2% of the frame time.
+// A headless frame draws nothing, so the difference is the recorder's whole
+// cost; set it against the window's frame (16.7 ms at 60 fps, of which
+// drawing is most), where it must stay under 2%.
 
 #include <benchmark/benchmark.h>
 
