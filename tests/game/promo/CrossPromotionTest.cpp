@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/StateDump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -232,6 +233,7 @@ TEST_F(CrossPromotionTest, FirstRunFillsThePanelAsIconsArrive) {
   const std::string icons = data.string() + "/Resources/Icons/";
   EXPECT_EQ(Ads()->imageNameListFromJSON,
             (std::vector<std::string>{icons + "alpha.jpg", icons + "sundae.jpg", icons + "shared.jpg"}));
+  EXPECT_EQ(engine::DumpFields(*Ads())["imageNameListFromJSON"], json(Ads()->imageNameListFromJSON)) << "as dumps show it";
 
   iconGate.Open("alpha");
   ASSERT_TRUE(Until([&] { return Buttons().size() == 1; }));
