@@ -23,6 +23,7 @@
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/screens/HomeManager.h"
 #include "game/screens/UIManager.h"
@@ -40,6 +41,7 @@ App::~App() { Close(); }
 
 std::optional<int> App::Open() {
   RegisterGameTypes();
+  RegisterGameAssets();
 
   engine::SdlWindowOptions windowOptions;
   windowOptions.width = options.windowWidth;
