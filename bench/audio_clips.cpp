@@ -23,7 +23,7 @@ void BM_GenerateClipLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateClipLibrary)->Unit(benchmark::kMillisecond);
 
-// The SDL backend encodes each clip as WAV when the device opens.
+// Every clip written as WAV, as a dump of the whole set would.
 void BM_EncodeAllClips(benchmark::State& state) {
   engine::ClipLibrary library;
   game::AddGameSounds(library);
