@@ -1,10 +1,12 @@
 #include "engine/render/MeshLibrary.h"
 
 #include <cassert>
+#include <iterator>
 #include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/render/components/MeshNames.h"
 
 namespace engine {
 
@@ -52,21 +54,25 @@ struct Definitions {
 
   // The generic shapes come first, so their ids are the same in every game.
   Definitions() {
-    Add("cube", Cube);
-    Add("sphere", Sphere);
-    Add("cylinder", Cylinder);
-    Add("plane", [] {
-      return Face({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f},
-                  {0, 1, 0}, false);
-    });
-    Add("quad", [] {
-      return Face({-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0},
-                  {0, 0, 1}, true);
-    });
+    const MeshLibrary::Recipe generic[] = {
+        Cube,
+        Sphere,
+        Cylinder,
+        [] {
+          return Face({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f},
+                      {0, 1, 0}, false);
+        },
+        [] {
+          return Face({-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0},
+                      {0, 0, 1}, true);
+        }};
+    const std::vector<std::string>& names = MeshNames::Generic();  // cube ... quad
+    for (size_t i = 0; i < names.size() && i < std::size(generic); ++i) Add(names[i], generic[i]);
   }
   bool Add(std::string name, MeshLibrary::Recipe build) {
     if (name.empty() || !build || Find(name)) return false;
     names.push_back(name);
+    MeshNames::Add(name);
     all.push_back({std::move(name), std::move(build)});
     return true;
   }

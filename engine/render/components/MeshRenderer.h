@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/render/MeshLibrary.h"
+#include "engine/render/components/MeshNames.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ class MeshRenderer : public Component {
         .Check([](const FieldValue& v) -> std::string {
           // Content may name only a mesh the library builds.
           const std::string& name = std::get<std::string>(v);
-          if (MeshLibrary::IsDefined(name)) return {};
+          if (MeshNames::Known(name)) return {};
           return "unknown mesh \"" + name + "\"";
         })
         .FIELD(color).FIELD(offset).FIELD(meshScale).FIELD(meshRotation);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/render/components/MeshNames.h"
 #include "tests/support/MeshChecks.h"
 
 namespace engine {
@@ -72,12 +73,14 @@ TEST(MeshLibraryTest, DefinedMeshesReachEveryLibrary) {
   MeshLibrary before;
   const int generic = before.Count();
   EXPECT_FALSE(MeshLibrary::IsDefined("slab"));
+  EXPECT_FALSE(MeshNames::Known("slab"));
   EXPECT_TRUE(MeshLibrary::Define("slab", [] { return Box({3, 0.2f, 1}); }));
   EXPECT_FALSE(MeshLibrary::Define("slab", [] { return Box({1, 1, 1}); }));
   EXPECT_FALSE(MeshLibrary::Define("cube", [] { return Box({2, 2, 2}); }));
   EXPECT_FALSE(MeshLibrary::Define("", [] { return Box({1, 1, 1}); }));
   EXPECT_FALSE(MeshLibrary::Define("hollow", {}));
   EXPECT_TRUE(MeshLibrary::IsDefined("slab"));
+  EXPECT_TRUE(MeshNames::Known("slab")) << "content may name it";
   EXPECT_EQ(MeshLibrary::DefinedNames().back(), "slab");
 
   EXPECT_EQ(before.Find("slab"), kNoMesh);
