@@ -19,6 +19,7 @@
 #include "engine/sdk/LocalServices.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/services/AdsManager.h"
 #include "game/services/GameStartup.h"
 #include "game/screens/HomeManager.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   // Scripts are read with the game's diagnostics, so the start-up keeps them on.
   game::GameStartup::switchLogOff = false;
   if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;

@@ -27,6 +27,7 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/Settings.h"
 #include "game/promo/Catalogue.h"
 #include "game/promo/CrossPromotionAds.h"
@@ -97,6 +98,7 @@ class CrossPromotionTest : public ::testing::Test {
       if (sim && line.find("HTTP error 500") != std::string::npos) failedAt.push_back(Now());
     });
     game::RegisterGameTypes();
+    game::RegisterGameAssets();
     game::GameStartup::switchLogOff = false;
     CrossPromotionAds::catalogueHost = server.Host();
     iconGate.OpenAll();
