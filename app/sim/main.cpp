@@ -18,8 +18,10 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/sdk/LocalServices.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/services/AdsManager.h"
 #include "game/services/GameStartup.h"
 #include "game/screens/HomeManager.h"
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   // Scripts are read with the game's diagnostics, so the start-up keeps them on.
   game::GameStartup::switchLogOff = false;
   if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
   config.caBundle = options.caBundle;
   engine::HeadlessRuntime sim(config);
   sim.Device().SetNetwork(options.network);
+  if (!options.analyticsDependencies.empty() && options.analyticsDependencies != "Available")
+    sim.GetRuntime().messaging->SetDependencyStatus({false, options.analyticsDependencies});
   if (options.seed) sim.GetEngine().random.Seed(*options.seed);
   auto errors = sim.GetRuntime().ValidateContent();
   if (!errors.empty()) {
