@@ -99,7 +99,7 @@ def main():
               and kept.startswith("# Sundae Rush replay") and kept.endswith("stops here: a fatal signal\n"),
               f"rc {p.returncode}, stderr {said[-1500:]!r}, file {kept[:300]!r}")
 
-        # An edited input line: the first digest after it differs, naming an object.
+        # An edited input line: a digest after it differs, naming an object.
         lines = first.splitlines()
         at = None
         for i, line in enumerate(lines):
@@ -113,11 +113,12 @@ def main():
             return report()
         edited = write(os.path.join(tmp, "edited.sim"), "\n".join(lines) + "\n")
         r = run([sim, "--verify", edited])
-        expected = (at // 60 + 1) * 60
         m = re.search(r"differs at frame (\d+): (\S+) recorded: (.*); replayed: (.*)", r.stderr)
         check("an edited move is found", r.returncode == 1 and m is not None, r.stderr[-2000:])
         if m:
-            check("at the first digest after it", int(m.group(1)) == expected, f"frame {m.group(1)}, wanted {expected}")
+            # The first digest that differs comes after the edited frame (how soon
+            # depends on what the game was doing then: the frame times are real).
+            check("at a digest after it", int(m.group(1)) > at, f"frame {m.group(1)}, the edit at {at}")
             check("with both values", m.group(3) != m.group(4) and "pos" in m.group(3), m.group(0))
 
         # Other content: one level changed in an overlay.
