@@ -20,7 +20,8 @@
 // WEB_DIR holds the built page (index.html, sundae.js, sundae.wasm,
 // sundae.data, the manifest, the icons, sw.js). Real time is needed: IndexedDB
 // never finishes under Chromium's virtual time. --screenshots writes the page
-// at 360x640 ratio 3 and 1080x1920 ratio 2 there. Prints the figures (time to
+// there: web.png (540x960 after a run) and at 360x640 ratio 3 and 1080x1920
+// ratio 2 (shown at half its pixels). Prints the figures (time to
 // first frame, cold and from the worker's cache; frames per second) as one JSON line.
 
 import { spawn } from 'node:child_process';
@@ -265,6 +266,7 @@ async function main() {
   const playedMs = await dragRun(s, box, playSeconds);
   const fps = ((await s.evaluate('window.sundaeFrames')) - framesBefore) / (playedMs / 1000);
   const shot = await screenshot(s);
+  if (screenshotDir) writeFileSync(join(screenshotDir, 'web.png'), shot.png);
   const changed = differing(before, shot);
   if (changed < 0.05) fail(`dragging changed ${Math.round(changed * 100)}% of the picture; the run did not move`);
   const vibrations = await s.evaluate('window.sundaeVibrations');
