@@ -381,6 +381,7 @@ async function main() {
 
   // A browser without IndexedDB: the game starts from defaults and plays, and
   // its flushes come back as failed saves (which the game shows as a toast).
+  s.onConsole = (line) => console.error('page (expected without storage): ' + line);
   await s.send('Page.addScriptToEvaluateOnNewDocument', {
     source: "Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });",
   });
