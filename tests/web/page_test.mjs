@@ -12,7 +12,8 @@
 //   - crisp and touch-first: at devicePixelRatio 2 and 3 (and a big screen
 //     under the pixel budget) the canvas's buffer is its CSS size times the
 //     ratio, a finger's position reaches the game scaled so, a dragged finger
-//     moves the run, and a second finger does not take the pointer;
+//     moves the run, and a second finger does not take the pointer; turned
+//     sideways and back, the canvas is re-laid (with the hint sideways);
 //   - without IndexedDB the game plays and its saves come back as failed.
 //
 //   node --experimental-websocket tests/web/page_test.mjs WEB_DIR [--screenshots DIR] [--seconds S]
@@ -321,7 +322,7 @@ async function main() {
   // Phones: the buffer at the device's ratio, fingers mapped to it.
   const phones = [
     { width: 360, height: 640, ratio: 3, shot: 'web-360x640-dpr3.png', scale: 1 },
-    { width: 412, height: 915, ratio: 2 },
+    { width: 412, height: 915, ratio: 2, turn: true },
     { width: 1080, height: 1920, ratio: 2, shot: 'web-1080x1920-dpr2.png', scale: 0.5 },
   ];
   const sizes = [];
@@ -375,6 +376,22 @@ async function main() {
     if (screenshotDir && phone.shot) {
       const shot = await screenshot(p, { clip: { x: 0, y: 0, width: phone.width, height: phone.height, scale: phone.scale } });
       writeFileSync(join(screenshotDir, phone.shot), shot.png);
+    }
+    if (phone.turn) {
+      // Turned sideways: a centred portrait view with the hint, its buffer
+      // re-laid; upright again, the whole screen as before.
+      const relaid = (w, h, hint) => `canvas.width === Math.round(canvas.clientWidth * ${phone.ratio}) &&
+        canvas.clientHeight < ${h} && canvas.clientWidth <= ${w} &&
+        getComputedStyle(document.getElementById('turn')).display === '${hint ? 'block' : 'none'}'`;
+      await p.send('Emulation.setDeviceMetricsOverride', { width: phone.height, height: phone.width,
+                                                          deviceScaleFactor: phone.ratio, mobile: true });
+      await p.waitFor(relaid(phone.height, phone.width, true), 10, 'the canvas re-laid sideways');
+      await p.send('Emulation.setDeviceMetricsOverride', { width: phone.width, height: phone.height,
+                                                          deviceScaleFactor: phone.ratio, mobile: true });
+      await p.waitFor(`canvas.width === ${buffer[0]} && canvas.height === ${buffer[1]} &&
+                       getComputedStyle(document.getElementById('turn')).display === 'none'`, 10, 'the canvas upright again');
+      const frames = await p.evaluate('window.sundaeFrames');
+      await p.waitFor(`window.sundaeFrames > ${frames + 10}`, 10, 'frames after the turns');
     }
     await browser.send('Target.closeTarget', { targetId: p.targetId });
   }
