@@ -34,12 +34,20 @@ export class Page {
     return r.result.value;
   }
   // Polls `expression` until it is truthy; throws naming `what` after `seconds`.
+  // A poll that meets a navigation (a reload committing, its new document not
+  // yet evaluating) is asked again.
   async waitFor(expression, seconds, what) {
     const end = Date.now() + seconds * 1000;
+    let last = '';
     for (;;) {
-      const value = await this.evaluate(expression);
-      if (value) return value;
-      if (Date.now() > end) throw new Error(`${what} did not happen within ${seconds} s`);
+      try {
+        const value = await this.evaluate(expression);
+        if (value) return value;
+      } catch (error) {
+        if (!/navigated or closed|context|Execution context/i.test(error.message)) throw error;
+        last = ` (last: ${error.message})`;
+      }
+      if (Date.now() > end) throw new Error(`${what} did not happen within ${seconds} s${last}`);
       await sleep(100);
     }
   }
