@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Renderer.h"
+#include "game/assets/GameAssets.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ engine::RenderFrame Sundae(const engine::MeshLibrary& meshes, const engine::SkyG
   const auto place = [&](const char* mesh, Vec3 at, float scale, engine::Color colour) {
     engine::MeshDraw d;
     d.mesh = meshes.Find(mesh);
+    if (d.mesh == engine::kNoMesh) throw std::runtime_error(std::string("the game has no mesh '") + mesh + "'");
     const Vec3 p = tilt.Rotate(at);
     d.model = Mat4::TRS({p.x - 0.2f, p.y, p.z}, tilt, {scale, scale, scale});
     d.color = colour;
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     std::cerr << "sundae-make-icon: cannot create " << out.string() << ": " << ec.message() << "\n";
     return 1;
   }
+  game::RegisterGameAssets();
   const engine::MeshLibrary& meshes = engine::Runtime::Meshes();
   const Icon icons[] = {{"icon-192.png", 192, 4.1f}, {"icon-512.png", 512, 4.1f}, {"icon-maskable-512.png", 512, 5.3f}};
   for (const Icon& icon : icons) {
@@ -107,7 +111,12 @@ int main(int argc, char** argv) {
     options.resizable = false;
     engine::Renderer renderer;
     if (!window.Open(options) || !renderer.Init(meshes)) return 1;  // both say why
-    renderer.Draw(Sundae(meshes, sky, icon));
+    try {
+      renderer.Draw(Sundae(meshes, sky, icon));
+    } catch (const std::exception& e) {
+      std::cerr << "sundae-make-icon: " << e.what() << "\n";
+      return 1;
+    }
     const bool saved = renderer.SavePng((out / icon.file).string());
     renderer.Shutdown();
     if (!saved) return 1;
