@@ -1,5 +1,7 @@
 #include "app/sundae/App.h"
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -156,7 +158,7 @@ std::optional<int> App::Open() {
 
 bool App::Step() {
   ++frame;
-  if (!platform.PumpEvents(runtime->input)) return false;
+  if (!platform.PumpEvents(runtime->input, runtime->engine.app)) return false;
   if (platform.TakeResized()) render->SetViewport(platform.Width(), platform.Height());
   const int pace = pacing == Pacing::App ? runtime->engine.clock.targetFrameRate : 0;
   const float dt = screenshot ? kScreenshotFrameTime : platform.WaitNextFrame(pace);
@@ -220,6 +222,11 @@ std::string App::SaveReplayAfterFatal(const std::string& what) {
 }
 
 const std::string* App::ReplaySoFar() const { return recorder ? &recorder->Text() : nullptr; }
+
+void App::ResizeWindow(int width, int height) {
+  if (platform.Window().Handle() && width > 0 && height > 0)
+    SDL_SetWindowSize(platform.Window().Handle(), width, height);
+}
 
 int App::Close() {
   if (closed || !runtime) return status;
