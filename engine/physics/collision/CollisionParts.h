@@ -8,11 +8,12 @@
 //   Shapes.cpp             contact shapes built from collider fields; shape tests
 //   Broadphase.cpp         groups (a body, or a lone collider) in Bullet's
 //                          broadphase, their members' trees, and Sync
-//   Registration.cpp       colliders and bodies joining and leaving
+//   Registration.cpp       colliders and bodies joining and leaving; colliders
+//                          waiting for a partner layer
 //   Moves.cpp              transform moves turned into pose updates
 //   CarriedSubtrees.cpp    wobbling parts of a body carried by their bounds
 //   BoundsTree.cpp         the tree of those parts' bounds, in arrays of its own
-//   PairTests.cpp          Detect: pairs from the broadphase tested collider by collider
+//   Detection.cpp          Detect: pairs from the broadphase tested collider by collider
 //   TouchRecords.cpp       touching pairs kept between steps, and their ends
 //   Queries.cpp            sphere overlaps and the from-scratch check
 // Contact callbacks are sent by PhysicsWorld (engine/physics/ContactDispatch.cpp).
@@ -22,6 +23,7 @@
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -756,6 +758,20 @@ struct CollisionScene::State {
   ObjectTable objects;
   std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
   IdMap<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
+
+  // Colliders of a layer that pairs with no layer present yet (a cream hat
+  // while no topping exists) wait here, unregistered, with the id they were
+  // given on arrival, so that ids keep the order colliders came in. The first
+  // collider of a partner layer, or a query that may find them, registers
+  // them first (see AddCollider).
+  struct Waiting {
+    Collider* collider;
+    uint32_t id;
+  };
+  std::array<std::vector<Waiting>, LayerMatrix::kLayers> waiting;
+  size_t waitingCount = 0;
+  // Colliders of each layer, waiting or registered.
+  std::array<uint32_t, LayerMatrix::kLayers> present{};
 
   // A touching collider pair, keyed by the two proxy ids. It is listed in the
   // touch lists of the groups it was last seen between (groupA, groupB); when

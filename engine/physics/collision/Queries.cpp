@@ -6,6 +6,7 @@
 namespace engine {
 
 std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, uint32_t layerMask) {
+  Admit(layerMask);  // colliders waiting for a partner can still be found
   Sync();
   radius = std::max(std::fabs(radius), kMinExtent);
   s->querySphere.setUnscaledRadius(radius);
