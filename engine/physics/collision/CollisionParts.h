@@ -5,7 +5,8 @@
 //
 // What lives where:
 //   CollisionScene.cpp     set-up, the layer matrix, counts
-//   Shapes.cpp             contact shapes built from collider fields; shape tests
+//   ShapeCache.h, Shapes.cpp  the shape cache (contact shapes built from
+//                          collider fields, shared hulls, shape tests)
 //   Broadphase.cpp         groups (a body, or a lone collider) in Bullet's
 //                          broadphase, their members' trees, and Sync
 //   Registration.cpp       colliders and bodies joining and leaving; colliders
@@ -39,6 +40,7 @@
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/collision/BoundsTree.h"
+#include "engine/physics/collision/ShapeCache.h"
 
 namespace engine {
 
@@ -210,13 +212,6 @@ struct ObjectCollector final : btBroadphaseAabbCallback {
   }
   std::vector<btCollisionObject*> out;
 };
-
-// A convex mesh's hull vertices and their bounds, shared by every collider of that mesh.
-struct HullData {
-  std::vector<btVector3> points;
-  btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-};
-using Hull = std::shared_ptr<HullData>;
 
 // A hull that changes scale in place: scaling a point set scales its bounds,
 // so a scale tween costs no pass over the points and no new shape.
@@ -754,6 +749,7 @@ struct CollisionScene::State {
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   btSphereShape querySphere{1};
   btCollisionObject queryObject;
+  ShapeCache shapes{dispatcher, world};
 
   ObjectTable objects;
   std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
@@ -785,11 +781,6 @@ struct CollisionScene::State {
 
   std::vector<std::pair<Ref<GameObject>, bool>> pendingMoves;
   std::vector<uint32_t> syncQueue, pairQueue;
-  struct HullEntry {
-    unsigned generation = 0;
-    Hull hull;  // empty points: the mesh has none
-  };
-  std::unordered_map<std::string, HullEntry> hulls;
 
   uint32_t nextProxyId = 1, nextGroupId = 1, nextSerial = 1;
   uint64_t step = 0;
@@ -825,28 +816,8 @@ struct CollisionScene::State {
   btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
 
-  Hull HullFor(const std::string& mesh);
-  std::unique_ptr<btCollisionShape> MakeShape(const Collider::Shape& d, Vec3 scale);
-  const btCollisionShape* ShapeOf(const ColliderProxy& proxy, int slot);
-  btBoxShape scratchBoxes[2] = {btBoxShape({1, 1, 1}), btBoxShape({1, 1, 1})};
-  bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
-                const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb,
-                btScalar slop = kTouchSlop);
-  // The same pair asked the same way round, lower collider id first: shape
-  // tests are not exactly symmetric, and a pair on the edge of touching must
-  // get one answer however it is reached.
-  bool Touching(uint32_t idA, const btCollisionObject& a, const btCollisionShape* sa,
-                const btTransform& ta, uint32_t idB, const btCollisionObject& b,
-                const btCollisionShape* sb, const btTransform& tb, btScalar slop = kTouchSlop) {
-    return idA < idB ? Touching(a, sa, ta, b, sb, tb, slop) : Touching(b, sb, tb, a, sa, ta, slop);
-  }
   void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local,
                   uint32_t layerMask);
-  static btDbvtVolume BoundsIn(const btCollisionShape* shape, const btTransform& local) {
-    btVector3 lo, hi;
-    shape->getAabb(local, lo, hi);
-    return btDbvtVolume::FromMM(lo, hi);
-  }
 };
 
 
