@@ -15,7 +15,8 @@
 //   CarriedSubtrees.cpp    wobbling parts of a body carried by their bounds
 //   BoundsTree.cpp         the tree of those parts' bounds, in arrays of its own
 //   Detection.cpp          Detect: pairs from the broadphase tested collider by collider
-//   TouchRecords.cpp       touching pairs kept between steps, and their ends
+//   TouchTable.h           touching pairs kept between steps, and their ends
+//   TouchRecords.cpp       the scene confirming and ending them
 //   Queries.cpp            sphere overlaps and the from-scratch check
 // Contact callbacks are sent by PhysicsWorld (engine/physics/ContactDispatch.cpp).
 
@@ -41,6 +42,7 @@
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/collision/BoundsTree.h"
 #include "engine/physics/collision/ShapeCache.h"
+#include "engine/physics/collision/TouchTable.h"
 
 namespace engine {
 
@@ -552,7 +554,7 @@ struct CollisionGroup {
   // Lone colliders:
   ColliderProxy* lone = nullptr;
   // Touches this group takes part in (see Confirm).
-  std::vector<std::pair<uint64_t, uint32_t>> touches;  // key, serial
+  std::vector<TouchTable::Listing> touches;
   size_t staleTouches = 0;
 };
 
@@ -769,21 +771,12 @@ struct CollisionScene::State {
   // Colliders of each layer, waiting or registered.
   std::array<uint32_t, LayerMatrix::kLayers> present{};
 
-  // A touching collider pair, keyed by the two proxy ids. It is listed in the
-  // touch lists of the groups it was last seen between (groupA, groupB); when
-  // either of them is re-tested and the pair is not seen, it ends.
-  struct Touch {
-    uint32_t serial = 0;
-    uint32_t groupA = 0, groupB = 0;
-    uint32_t step = 0;  // last Detect that saw it (its low bits: only equality is asked)
-  };
-  IdMap<uint64_t, Touch> touches;
+  TouchTable touches;
 
   std::vector<std::pair<Ref<GameObject>, bool>> pendingMoves;
   std::vector<uint32_t> syncQueue, pairQueue;
 
-  uint32_t nextProxyId = 1, nextGroupId = 1, nextSerial = 1;
-  uint64_t step = 0;
+  uint32_t nextProxyId = 1, nextGroupId = 1;
   // Leaves of the broadphase's static tree when it was last rebuilt.
   int staticLeaves = 0;
   // Groups waiting to join Bullet's world, and the shuffle that joins them.

@@ -7,7 +7,7 @@
 namespace engine {
 
 void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entered) {
-  ++s->step;
+  s->touches.NextStep();
   s->lastCandidates = 0;
   s->world.computeOverlappingPairs();
   // Colliders that stay put move into the broadphase's static tree a couple of
