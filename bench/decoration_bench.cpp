@@ -17,11 +17,13 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 
 namespace {
 
 void BM_Decorate(benchmark::State& state) {
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   engine::HeadlessConfig config;
   config.contentRoots = {SUNDAE_SOURCE_DIR "/content"};
   engine::HeadlessRuntime sim(config);

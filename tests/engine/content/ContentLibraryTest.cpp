@@ -183,7 +183,7 @@ TEST_F(ContentLibraryTest, TemplatesNestWithOverridesAndFileRelativeReferences) 
 TEST_F(ContentLibraryTest, ATemplateBuiltAgainIsACopyOfItsFirstBuild) {
   Write("templates/Hat.json", R"({"name": "Hat", "tag": "cream", "rotation": [0, 90, 0],
     "components": [{"type": "Mover", "speed": 3, "enabled": false},
-                   {"type": "MeshRenderer", "mesh": "cream", "color": [1, 0.5, 0.25, 1]}],
+                   {"type": "MeshRenderer", "meshScale": [1, 2, 1], "color": [1, 0.5, 0.25, 1]}],
     "children": [{"name": "Brim", "active": false, "position": [0, 1, 2], "scale": [2, 1, 2],
                   "components": [{"type": "Box", "size": [1, 2, 3]}]},
                  {"template": "Tip", "name": "Top", "components": [{"type": "Mover", "total": 4}]}]})");
