@@ -122,9 +122,17 @@ bool ContentLibrary::HasTemplate(std::string_view name) const {
 }
 
 GameObject* ContentLibrary::BuildTemplate(const TemplateRef& ref, Scene& scene, Transform* parent) {
+  // A template built once without errors is copied from then on (levels are
+  // built once a run, and are never written down).
+  auto known = prototypes.find(ref.name);
+  if (known != prototypes.end() && known->second) return known->second->Build(scene, parent);
   TreeBuilder builder(*this, scene);
   GameObject* root = builder.BuildTemplate(ref.name, parent);
-  if (builder.Finish() && root) return root;
+  if (builder.Finish() && root) {
+    if (known == prototypes.end() && Load("templates/" + ref.name + ".json"))
+      prototypes.emplace(ref.name, Prototype::Record(*root));
+    return root;
+  }
   for (const std::string& e : builder.Errors()) Log::Error(e);
   return nullptr;
 }

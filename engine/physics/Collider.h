@@ -15,6 +15,7 @@
 // layer changed with SetLayer works like switching the collider off and on:
 // its touches end, and those its new layer allows begin afresh at the next step.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -70,7 +71,10 @@ class Collider : public Component {
  private:
   friend class CollisionScene;
   CollisionScene* scene = nullptr;  // set while registered with a physics world
-  ColliderProxy* proxy = nullptr;
+  ColliderProxy* proxy = nullptr;   // null while it waits for a partner (see CollisionScene)
+  // While waiting: its layer as registered, and its place in that layer's list.
+  int8_t waitLayer = -1;
+  uint32_t waitSlot = 0;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/content/StateDump.h"
 #include "engine/core/Scene.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/render/components/RenderSettings.h"
@@ -173,6 +174,61 @@ TEST_F(ContentLibraryTest, TemplatesNestWithOverridesAndFileRelativeReferences) 
   ASSERT_EQ(own->targets.size(), 2u);
   EXPECT_EQ(own->targets[0].Get(), Find("/Stack/Top/Tip"));
   EXPECT_EQ(own->targets[1].Get(), Find("/Stack/Bottom"));
+}
+
+// A template built again is copied from its first build: each copy is what a
+// build gives, object by object and field by field, whatever became of the
+// copies before it; a template with references is built afresh each time, so
+// each copy's references stay inside it.
+TEST_F(ContentLibraryTest, ATemplateBuiltAgainIsACopyOfItsFirstBuild) {
+  Write("templates/Hat.json", R"({"name": "Hat", "tag": "cream", "rotation": [0, 90, 0],
+    "components": [{"type": "Mover", "speed": 3, "enabled": false},
+                   {"type": "MeshRenderer", "meshScale": [1, 2, 1], "color": [1, 0.5, 0.25, 1]}],
+    "children": [{"name": "Brim", "active": false, "position": [0, 1, 2], "scale": [2, 1, 2],
+                  "components": [{"type": "Box", "size": [1, 2, 3]}]},
+                 {"template": "Tip", "name": "Top", "components": [{"type": "Mover", "total": 4}]}]})");
+  Write("templates/Tip.json", R"({"components": [{"type": "Mover", "speed": 1}], "children": [{"name": "Point"}]})");
+  Write("templates/Linked.json", R"({"components": [{"type": "Probe", "target": {"ref": "Child"}}],
+    "children": [{"name": "Child"}]})");
+  Library();
+
+  auto tree = [&](GameObject* root) {
+    nlohmann::json out = nlohmann::json::array();
+    std::vector<GameObject*> todo{root};
+    while (!todo.empty()) {
+      GameObject* go = todo.back();
+      todo.pop_back();
+      nlohmann::json detail = DumpObjectInDetail(*go);
+      detail.erase("path");
+      out.push_back(detail);
+      for (Transform* c : go->GetTransform().Children()) todo.push_back(&c->GetGameObject());
+    }
+    return out;
+  };
+  Transform& shelf = engine.scenes.Active().CreateGameObject("Shelf")->GetTransform();
+  Calls().clear();
+  GameObject* first = engine.Instantiate(TemplateRef{"Hat"});
+  ASSERT_NE(first, nullptr);
+  const nlohmann::json built = tree(first);
+  const std::vector<std::string> cameAlive = Calls();
+  EXPECT_FALSE(cameAlive.empty());
+  first->GetComponent<Mover>()->speed = 99;
+  first->GetTransform().GetChild(0)->GetGameObject().SetActive(true);
+  for (Transform* parent : {static_cast<Transform*>(nullptr), &shelf}) {
+    Calls().clear();
+    GameObject* copy = engine.Instantiate(TemplateRef{"Hat"}, parent);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(tree(copy), built);
+    EXPECT_EQ(copy->GetTransform().Parent(), parent);
+    EXPECT_EQ(Calls(), cameAlive) << "a copy comes to life as a build does";
+  }
+
+  GameObject* a = engine.Instantiate(TemplateRef{"Linked"});
+  GameObject* b = engine.Instantiate(TemplateRef{"Linked"});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetComponent<Probe>()->target.Get(), &a->GetTransform().GetChild(0)->GetGameObject());
+  EXPECT_EQ(b->GetComponent<Probe>()->target.Get(), &b->GetTransform().GetChild(0)->GetGameObject());
+  EXPECT_THAT(errors, IsEmpty());
 }
 
 TEST_F(ContentLibraryTest, OverlayReplacesFilesOfTheSamePathAndFilesAreParsedOnce) {
