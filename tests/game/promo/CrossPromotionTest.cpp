@@ -554,7 +554,9 @@ TEST_F(CrossPromotionTest, VideosThatAreNotWholeMp4FilesAreNotKept) {
     SCOPED_TRACE(c.what);
     const std::string name = std::string("v") + std::to_string(&c - cases);
     EXPECT_EQ(Ads()->GetPathToVideo(name).has_value(), c.kept);
-    if (c.kept) EXPECT_EQ(Read(*Ads()->GetPathToVideo(name)), clip);
+    if (c.kept) {
+      EXPECT_EQ(Read(*Ads()->GetPathToVideo(name)), clip);
+    }
   }
   EXPECT_EQ(LogsWith("not stored"), 5);
   std::vector<std::string> left;
