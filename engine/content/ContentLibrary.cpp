@@ -49,7 +49,6 @@ std::string ParseMessage(const json::exception& e) {
   return "malformed JSON: " + what;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Content needs fewer than 20 levels of arrays and objects; far deeper files
 // would exhaust the stack of everything that walks them.
@@ -186,9 +185,9 @@ bool ContentLibrary::ReadMaterial(const ContentFile& file, std::string_view path
       if (ok) f[i] = v[i].get<float>();
     }
     if (!ok)
-      error(Quoted(key) + " must be [r, g, b] or [r, g, b, a]");
+      error(JsonValues::Quoted(key) + " must be [r, g, b] or [r, g, b, a]");
     else if (!JsonValues::WithinRange(v, 0, 1))
-      error(Quoted(key) + ": colour channels lie between 0 and 1");
+      error(JsonValues::Quoted(key) + ": colour channels lie between 0 and 1");
     else
       c = {f[0], f[1], f[2], f[3]};
   };
@@ -221,7 +220,7 @@ bool ContentLibrary::ReadMaterial(const ContentFile& file, std::string_view path
           error("unknown key \"sky." + part.key() + "\"");
       }
     } else {
-      error("unknown key " + Quoted(key));
+      error("unknown key " + JsonValues::Quoted(key));
     }
   }
   return errors.size() == before;

@@ -15,6 +15,8 @@
 //   removes its temporary file and leaves the target as it was.
 // - Every failure says which step failed and why ("create temp file:
 //   Permission denied"), for the caller's log and its save error.
+// - The target's folder is taken as the caller names it: a caller whose
+//   folders must not be links checks them first (the promotion cache does).
 // - A temporary file a crash left behind is only ever removed by
 //   RemoveStaleTemps, which deletes regular files of that naming and nothing
 //   else.
