@@ -65,7 +65,10 @@ class Collider : public Component {
   static void ReflectCollider(TypeBuilder<T>& t) {
     t.Field("isTrigger", static_cast<bool T::*>(&T::isTrigger));
     t.Field("center", static_cast<Vec3 T::*>(&T::center));
-    t.Field("layer", static_cast<int T::*>(&T::layer));
+    t.Field("layer", static_cast<int T::*>(&T::layer)).Check([](const FieldValue& v) -> std::string {
+      const int n = std::get<int>(v);
+      return n >= 0 && n < 32 ? std::string() : "a layer is a number from 0 to 31, got " + std::to_string(n);
+    });
   }
 
  private:
