@@ -19,7 +19,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Button.h"
 #include "game/GameTypes.h"
-#include "game/level/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace {
 

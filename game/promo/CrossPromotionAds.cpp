@@ -18,8 +18,8 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
 #include "game/Settings.h"
+#include "game/Tags.h"
 #include "game/promo/Catalogue.h"
-#include "game/run/Tags.h"
 #include "game/services/GameStartup.h"
 
 namespace game {
