@@ -23,6 +23,7 @@
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
 #include "game/GameTypes.h"
+#include "game/assets/Icons.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/screens/HomeManager.h"
 #include "game/screens/UIManager.h"
@@ -40,6 +41,8 @@ App::~App() { Close(); }
 
 std::optional<int> App::Open() {
   RegisterGameTypes();
+  // The icons are pictures drawn in code; only a window shows them.
+  RegisterGameIcons();
 
   engine::SdlWindowOptions windowOptions;
   windowOptions.width = options.windowWidth;
