@@ -27,7 +27,8 @@ TREE = {
     "engine/core/Ref.h": "#pragma once\n",
     "engine/render/GlThing.h": '#include "engine/core/Ref.h"\n#include <SDL.h>\n',
     "game/Tags.h": "#include <string>\n",
-    "game/run/Stack.cpp": '#include "game/Tags.h"\n#include "engine/core/Ref.h"\n',
+    "game/run/Stack.h": '#include "game/Tags.h"\n',
+    "game/run/Stack.cpp": '#include "game/run/Stack.h"\n#include "engine/core/Ref.h"\n',
     "game/level/Up.h": '#include "game/run/Stack.h"\n',
     "game/level/Level.h": "#pragma once\n",
 }
@@ -60,6 +61,7 @@ class CheckLayersTest(unittest.TestCase):
             ("game/Gl.h", '#  include "engine/render/GlThing.h"\n', "game/Gl.h:1:"),
             ("engine/core/Odd.h", '#include "engine/odd/Thing.h"\n', "engine/core/Odd.h:1:"),
             ("engine/odd/Thing.h", "#pragma once\n", "engine/odd/Thing.h:1:"),
+            ("game/level/Moved.cpp", '#include "game/run/Tags.h"\n', "game/level/Moved.cpp:1:"),
         ]
         for path, text, where in cases:
             with self.subTest(path=path):
