@@ -18,6 +18,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/services/AdsManager.h"
 #include "game/services/GameStartup.h"
 #include "game/screens/HomeManager.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   // Scripts are read with the game's diagnostics, so the start-up keeps them on.
   game::GameStartup::switchLogOff = false;
   if (!options.adUnit.empty()) game::AdsManager::productionAdUnitId = options.adUnit;

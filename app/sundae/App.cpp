@@ -23,6 +23,7 @@
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/assets/Icons.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/screens/HomeManager.h"
@@ -41,6 +42,7 @@ App::~App() { Close(); }
 
 std::optional<int> App::Open() {
   RegisterGameTypes();
+  RegisterGameAssets();
   // The icons are pictures drawn in code; only a window shows them.
   RegisterGameIcons();
 

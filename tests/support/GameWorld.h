@@ -21,6 +21,7 @@
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/level/GameplayManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/ShopManager.h"
@@ -68,6 +69,7 @@ class GameWorld {
  public:
   GameWorld() : overlay(MakeTempDir()) {
     game::RegisterGameTypes();
+    game::RegisterGameAssets();
     // The log switch is process-wide: a home scene built by one test must not
     // silence the next. Start-up tests turn it on for themselves.
     game::GameStartup::switchLogOff = false;

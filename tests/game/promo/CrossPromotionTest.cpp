@@ -26,6 +26,7 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/Settings.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
@@ -92,6 +93,7 @@ class CrossPromotionTest : public ::testing::Test {
     server.Start();
     engine::Log::SetSink([this](engine::LogLevel, const std::string& line) { logs.push_back(line); });
     game::RegisterGameTypes();
+    game::RegisterGameAssets();
     game::GameStartup::switchLogOff = false;
     CrossPromotionAds::catalogueHost = server.Host();
     iconGate.OpenAll();
