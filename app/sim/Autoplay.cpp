@@ -13,12 +13,12 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
-#include "game/level/LevelManager.h"
-#include "game/level/PrefKeys.h"
-#include "game/run/StackController.h"
-#include "game/run/Tags.h"
-#include "game/screens/UIManager.h"
 #include "engine/ui/Button.h"
+#include "game/PrefKeys.h"
+#include "game/Tags.h"
+#include "game/level/LevelManager.h"
+#include "game/run/StackController.h"
+#include "game/screens/UIManager.h"
 
 namespace game {
 

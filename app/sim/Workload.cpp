@@ -17,9 +17,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
+#include "game/Tags.h"
 #include "game/run/CollisionDetection.h"
 #include "game/run/StackController.h"
-#include "game/run/Tags.h"
 
 namespace game {
 

@@ -16,8 +16,8 @@
 #include "engine/ui/Text.h"
 #include "engine/video/Mp4Layout.h"
 #include "game/Settings.h"
+#include "game/Tags.h"
 #include "game/promo/Catalogue.h"
-#include "game/run/Tags.h"
 #include "game/services/GameStartup.h"
 
 namespace game {

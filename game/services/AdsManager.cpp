@@ -7,10 +7,10 @@
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/sdk/RewardedAds.h"
+#include "game/PrefKeys.h"
 #include "game/Settings.h"
 #include "game/level/ClaimMoney.h"
 #include "game/level/GameplayManager.h"
-#include "game/level/PrefKeys.h"
 #include "game/level/ShopManager.h"
 
 namespace game {
