@@ -54,10 +54,6 @@ class CrossPromotionAds : public engine::Component {
   ENGINE_COMPONENT(CrossPromotionAds)
  public:
   static inline engine::Ref<CrossPromotionAds> instance;
-  /// The catalogue host (a setting, game/Settings.h); the apps may override it.
-  static std::string catalogueHost;
-  /// The quit plugin's Android class (a setting).
-  static std::string quitPluginClass;
 
   /// Download caps.
   static constexpr size_t kCatalogueMaxBytes = 1u << 20;
@@ -77,7 +73,6 @@ class CrossPromotionAds : public engine::Component {
   std::vector<std::string> imageNameListFromJSON;
   std::vector<std::string> videoNameListFromJSON;
 
-  CrossPromotionAds();
   void Awake() override;
   void OnDestroy() override;
 

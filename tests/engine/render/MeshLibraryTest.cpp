@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
+#include "tests/support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -112,14 +113,10 @@ TEST(MeshLibraryTest, AddedMeshesGetNewIdsAndNamesStayUnique) {
   // Built-in ids are the same in every library.
   EXPECT_EQ(library.Find("cone"), MeshLibrary().Find("cone"));
 
-  std::vector<std::string> errors;
-  Log::SetSink([&](LogLevel level, const std::string& line) {
-    if (level == LogLevel::Error) errors.push_back(line);
-  });
+  testing_support::LogCapture errors;
   MeshBuilder other;
   other.Box({0, 0, 0}, {1, 1, 1});
   EXPECT_EQ(library.Add("cone", other.Take()), library.Find("cone"));
-  Log::SetSink({});
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("'cone'"), std::string::npos);
   EXPECT_EQ(library.Get(library.Find("cone")).TriangleCount(),

@@ -17,7 +17,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
@@ -30,7 +29,8 @@
 #include "game/Settings.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
-#include "game/services/GameStartup.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestHttps.h"
 
 namespace {
@@ -59,7 +59,7 @@ std::string IconBytes(uint8_t shade) {
 
 class CrossPromotionTest : public ::testing::Test {
  protected:
-  CrossPromotionTest() : folder(testing_support::MakeTempFolder()), data(folder / "data"), server(ca, folder) {
+  CrossPromotionTest() : data(folder / "data"), server(ca, folder) {
     std::ofstream(folder / "ca.pem") << ca.CertPem();
     auto& r = server.Routes();
     r.Get(kCataloguePath, [this](const httplib::Request&, httplib::Response& res) {
@@ -91,10 +91,9 @@ class CrossPromotionTest : public ::testing::Test {
       res.set_content("video of " + name, "video/mp4");
     });
     server.Start();
-    engine::Log::SetSink([this](engine::LogLevel, const std::string& line) { logs.push_back(line); });
     game::RegisterGameTypes();
-    game::GameStartup::switchLogOff = false;
-    CrossPromotionAds::catalogueHost = server.Host();
+    settings.switchLogOff = false;
+    settings.catalogueHost = server.Host();
     iconGate.OpenAll();
     catalogueGate.OpenAll();
   }
@@ -103,10 +102,6 @@ class CrossPromotionTest : public ::testing::Test {
     catalogueGate.OpenAll();
     videoGate.OpenAll();
     server.Stop();
-    engine::Log::SetSink({});
-    CrossPromotionAds::catalogueHost = game::Settings::kCatalogueHost;
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 
   void Count(const std::string& what) {
@@ -129,6 +124,7 @@ class CrossPromotionTest : public ::testing::Test {
   void Boot() {
     sim = std::make_unique<engine::HeadlessRuntime>(
         engine::HeadlessConfig{{SUNDAE_SOURCE_DIR "/content"}, data, 1080, 1920, false, folder / "ca.pem"});
+    sim->GetEngine().Provide<game::GameSettings>(settings);
     ASSERT_TRUE(sim->GetRuntime().LoadScene(1));
     ASSERT_TRUE(Ads());
   }
@@ -184,7 +180,8 @@ class CrossPromotionTest : public ::testing::Test {
   }
 
   testing_support::TestCa ca{"Sundae Test CA"};
-  fs::path folder, data;
+  testing_support::TempDir folder{"sundae-net-"};
+  fs::path data;
   testing_support::TestHttpsServer server;
   Gate catalogueGate, iconGate, videoGate;
   std::mutex mutex;
@@ -193,7 +190,8 @@ class CrossPromotionTest : public ::testing::Test {
   bool anyIcon = false;
   std::map<std::string, std::string> icons;
   std::map<std::string, int> hits;
-  std::vector<std::string> logs;
+  testing_support::LogCapture logs{testing_support::kAllLevels};
+  game::GameSettings settings;
   std::unique_ptr<engine::HeadlessRuntime> sim;
 };
 
