@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 #include "engine/sdk/LocalServices.h"
 #include "engine/sdk/ScriptedRewardedAds.h"
@@ -16,6 +17,16 @@ using game::GameStartup;
 using testing_support::HomeWorld;
 
 namespace {
+
+// A messaging token prints as 32 hex digits in a row.
+bool HoldsAToken(std::string_view line) {
+  int run = 0;
+  for (char c : line) {
+    run = std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c)) ? run + 1 : 0;
+    if (run == 32) return true;
+  }
+  return false;
+}
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -62,8 +73,7 @@ TEST_F(StartupTest, AMessagingTokenIsNeverLogged) {
   Launch();
   world.Frames(2);
   EXPECT_EQ(Count("Received a messaging registration token"), 1);
-  const std::regex token("[0-9a-f]{32}");
-  for (const std::string& line : lines) EXPECT_FALSE(std::regex_search(line, token)) << line;
+  for (const std::string& line : lines) EXPECT_FALSE(HoldsAToken(line)) << line;
   world.sim->GetRuntime().messaging->Push({"promo@sundae", "hello"});
   world.Frames(1);
   EXPECT_EQ(Count("Received a new message from: promo@sundae"), 1);
