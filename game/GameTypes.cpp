@@ -14,6 +14,7 @@
 #include "game/run/StackController.h"
 #include "game/screens/FPSUICounter.h"
 #include "game/screens/HomeManager.h"
+#include "game/screens/HomeStatus.h"
 #include "game/screens/LoadingCircle.h"
 #include "game/screens/LoadingRotate.h"
 #include "game/screens/SoundManager.h"
@@ -39,6 +40,7 @@ void RegisterGameTypes() {
   RegisterType<UIManager>();
   RegisterType<SoundManager>();
   RegisterType<HomeManager>();
+  RegisterType<HomeStatus>();
   RegisterType<LoadingCircle>();
   RegisterType<LoadingRotate>();
   RegisterType<FPSUICounter>();

@@ -19,10 +19,14 @@ inline constexpr const char* kSampleRewardedAdUnit = "ca-app-pub-394025609994254
 /// The game's own rewarded-video unit.
 inline constexpr const char* kRewardedAdUnit = "sundae-rush/rewarded-video";
 
-/// The host the promotion catalogue, icons and videos come from (HTTPS). The
-/// maker's real host goes here for a release; this reserved name resolves
-/// nowhere, so a build without it downloads nothing.
-inline constexpr const char* kCatalogueHost = "promo.sundaerush.example";
+/// The host the promotion catalogue, icons and videos come from (HTTPS), set by
+/// the build (the SUNDAE_CATALOGUE_HOST CMake setting). The maker's real host
+/// goes there for a release; the default reserved name resolves nowhere, so a
+/// build without it downloads nothing.
+#ifndef SUNDAE_CATALOGUE_HOST
+#define SUNDAE_CATALOGUE_HOST "promo.sundaerush.example"
+#endif
+inline constexpr const char* kCatalogueHost = SUNDAE_CATALOGUE_HOST;
 /// The default promotion of the video popup: the maker's game shown with the
 /// built-in clip when no cached catalogue video can be shown.
 inline constexpr const char* kDefaultPromoTitle = "Cone Tower";

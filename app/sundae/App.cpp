@@ -24,6 +24,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
+#include "game/assets/Icons.h"
 
 namespace app {
 
@@ -38,6 +39,8 @@ App::~App() { Close(); }
 std::optional<int> App::Open() {
   launch = std::make_unique<Launch>("sundae", options);
   launch->settings.showFrameRate = options.showFps;
+  // The icons are pictures drawn in code; only a window shows them.
+  game::RegisterGameIcons();
 
   engine::SdlWindowOptions windowOptions;
   windowOptions.width = options.screenWidth;

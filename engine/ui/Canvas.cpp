@@ -17,7 +17,13 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
   return std::exp(logWidth + (logHeight - logWidth) * match);
 }
 
+float Canvas::ExpandScaleFor(Vec2 screen, Vec2 reference) {
+  if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1.f;
+  return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
 float Canvas::ScaleFactor(Vec2 screen) const {
+  if (expand) return ExpandScaleFor(screen, referenceResolution);
   return ScaleFor(screen, referenceResolution, matchWidthOrHeight);
 }
 

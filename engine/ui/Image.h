@@ -1,5 +1,6 @@
 #pragma once
-// A coloured rect, optionally showing a named sprite, filling its object's
+// A coloured rect, optionally showing a named sprite (the renderer's "circle"
+// and "rounded", or a picture of the SpriteLibrary), filling its object's
 // RectTransform rect. `fillAmount` (0..1) shows that part of it, cut as
 // `fillMethod` says: "horizontal" (from the left), "vertical" (from the bottom)
 // or "radial" (clockwise from the top). Images block the pointer over UI unless

@@ -13,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SpriteLibrary.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -104,6 +105,7 @@ void Emit(const GameObject& go, Vec2 canvasOrigin, float scale, UiDrawList& list
       item.sprite = image->sprite;
       item.texture = image->texture;
       item.picture = image->picture;
+      if (!item.picture && !image->sprite.empty()) item.picture = SpriteLibrary::Shared().Find(image->sprite);
       list.items.push_back(std::move(item));
     }
     const Text* text = go.GetComponent<Text>();

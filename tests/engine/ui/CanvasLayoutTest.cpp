@@ -37,6 +37,28 @@ TEST(CanvasScaler, ScaleBlendsWidthAndHeightInLogSpace) {
   }
 }
 
+// An expanding canvas always holds the whole reference rect: on a phone taller
+// than the reference it grows in height, on a tablet or a landscape window in width.
+TEST(CanvasScaler, ExpandFitsTheWholeReferenceOnEveryScreen) {
+  const ScaleCase cases[] = {
+      {1080, 1920, 0, 1},
+      {540, 960, 0, 0.5f},
+      {1080, 2400, 0, 1},
+      {1536, 2048, 0, 2048.f / 1920},
+      {1280, 720, 0, 720.f / 1920},
+      {0, 720, 0, 1},
+  };
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const float scale = Canvas::ExpandScaleFor({c.w, c.h}, Canvas::kReferenceResolution);
+    EXPECT_NEAR(scale, c.scale, 1e-5f);
+    if (c.w > 0) {
+      EXPECT_GE(c.w / scale, Canvas::kReferenceResolution.x - 1e-2f);
+      EXPECT_GE(c.h / scale, Canvas::kReferenceResolution.y - 1e-2f);
+    }
+  }
+}
+
 // A panel pinned to the top-right corner with a button in its bottom-left
 // corner and a label inside the button.
 class LayoutTest : public UiFixture {
