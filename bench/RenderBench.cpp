@@ -10,6 +10,7 @@
 #include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/Renderer.h"
+#include "game/assets/GameMeshes.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ void BM_DrawCones(benchmark::State& state) {
   options.hidden = true;
   options.vsync = false;
   options.msaaSamples = static_cast<int>(state.range(1));
+  game::DefineGameMeshes();
   MeshLibrary meshes;
   Renderer renderer;
   if (!window.Open(options) || !renderer.Init(meshes)) {

@@ -19,6 +19,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Button.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/level/PrefKeys.h"
 
 namespace {
@@ -31,6 +32,7 @@ constexpr int kLevel = 20;
 // The game scene on Level20, the run started and `seconds` into it.
 std::unique_ptr<HeadlessRuntime> RunningLevel(float seconds) {
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   auto sim = std::make_unique<HeadlessRuntime>(
       HeadlessConfig{{SUNDAE_SOURCE_DIR "/content"}, {}, kWidth, kHeight});
   sim->GetEngine().random.Seed(11);

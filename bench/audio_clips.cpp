@@ -6,13 +6,15 @@
 
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/WavWriter.h"
+#include "game/assets/GameSounds.h"
 
 namespace {
 
 void BM_GenerateClipLibrary(benchmark::State& state) {
   std::size_t samples = 0;
   for (auto _ : state) {
-    engine::ClipLibrary library = engine::ClipLibrary::Standard();
+    engine::ClipLibrary library;
+    game::AddGameSounds(library);
     samples = 0;
     for (const std::string& name : library.Names()) samples += library.Find(name)->samples.size();
     benchmark::DoNotOptimize(samples);
@@ -21,9 +23,10 @@ void BM_GenerateClipLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateClipLibrary)->Unit(benchmark::kMillisecond);
 
-// The SDL backend encodes each clip as WAV when the device opens.
+// Every clip written as WAV, as a dump of the whole set would.
 void BM_EncodeAllClips(benchmark::State& state) {
-  const engine::ClipLibrary library = engine::ClipLibrary::Standard();
+  engine::ClipLibrary library;
+  game::AddGameSounds(library);
   for (auto _ : state) {
     std::size_t bytes = 0;
     for (const std::string& name : library.Names()) {

@@ -7,6 +7,7 @@
 
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/level/GameplayManager.h"
 #include "game/screens/HomeManager.h"
 
@@ -22,6 +23,7 @@ engine::HeadlessConfig Config() {
 // the next frame (the game scene's Start and first Update).
 void BM_HomeToGame(benchmark::State& state) {
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   engine::HeadlessRuntime sim(Config());
   game::HomeManager::StartInScene(sim.GetEngine(), 0);
   sim.Frames(2);
@@ -38,6 +40,7 @@ BENCHMARK(BM_HomeToGame)->Unit(benchmark::kMillisecond);
 
 void BM_GameToHome(benchmark::State& state) {
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   engine::HeadlessRuntime sim(Config());
   game::HomeManager::StartInScene(sim.GetEngine(), 0);
   sim.Frames(2);

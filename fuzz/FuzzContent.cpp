@@ -14,6 +14,7 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Log.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,7 @@ void Write(const fs::path& p, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Log::SetSink([](engine::LogLevel, const std::string&) {});
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   return 0;
 }
 

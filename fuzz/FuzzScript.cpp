@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr int kMaxLines = 32;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Log::SetSink([](engine::LogLevel, const std::string&) {});
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/platform/runtime/Runtime.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/screens/HomeManager.h"
 
 namespace app {
@@ -11,6 +12,7 @@ namespace app {
 Launch::Launch(std::string program, const CommonOptions& options)
     : settings(options.Settings()), program(std::move(program)), seed(options.seed) {
   game::RegisterGameTypes();
+  game::RegisterGameAssets();
 }
 
 void Launch::Prepare(engine::Runtime& runtime) {

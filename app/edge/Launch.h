@@ -1,7 +1,7 @@
 #pragma once
 // The start-up both apps share, around the runtime each builds its own way
-// (a window and a sound device, or the headless one): the game's types
-// registered before any content is read, its settings taken from the command
+// (a window and a sound device, or the headless one): the game's types and
+// assets (meshes, sounds) registered before any content is read, its settings taken from the command
 // line and provided to the game, the random numbers seeded, the content
 // checked, and the first scene built. Errors are one line on stderr, named
 // after the program.
@@ -27,7 +27,7 @@ namespace app {
 
 class Launch {
  public:
-  /// Registers the game's types; the settings are the options' (see
+  /// Registers the game's types and assets; the settings are the options' (see
   /// CommonOptions::Settings), for the app to adjust before Prepare.
   Launch(std::string program, const CommonOptions& options);
   Launch(const Launch&) = delete;

@@ -1,11 +1,7 @@
 #pragma once
-// All clips of the game by name. Standard() names the game's set; each clip
-// is synthesised the first time a backend that plays samples asks for it, so
-// a headless run (the driver, the tests) makes none:
-//   effects  stack, icecream_drop, toppings_drop, sprinkles_drop, obstacle_hit,
-//            lid_cap, button_click, popup, level_clear, money_claim,
-//            firework_single, firework_multiple, high_score, achievement
-//   loops    menu_music, audience
+// Clips by name. A game adds its clips at start-up, usually as recipes
+// (AddMade) that are synthesised the first time a backend that plays samples
+// asks for them, so a headless run (the driver, the tests) makes none.
 // Clips are never moved once made, so pointers from Find stay valid for the
 // library's lifetime. A library is used from the main thread only.
 
@@ -21,10 +17,6 @@ namespace engine {
 
 class ClipLibrary {
  public:
-  /// The game's full set of synthesised clips; the same samples on every run,
-  /// each made on first use.
-  static ClipLibrary Standard();
-
   /// Adds a clip under its name; false (and nothing changes) if the name is taken
   /// or empty.
   bool Add(Clip clip);

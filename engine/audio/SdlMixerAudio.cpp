@@ -3,14 +3,16 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/audio/Clip.h"
 #include "engine/audio/ClipLibrary.h"
-#include "engine/audio/WavWriter.h"
 
 namespace engine {
 
@@ -33,6 +35,39 @@ int MixVolume(float gain) {
   return static_cast<int>(std::lround(std::clamp(gain, 0.f, 1.f) * MIX_MAX_VOLUME));
 }
 
+// The clip's samples converted to the open device's format, which the mixer
+// plays as they are; empty, with `error` set, if SDL cannot convert them.
+std::vector<Uint8> ToDeviceFormat(const Clip& clip, std::string& error) {
+  int frequency = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&frequency, &format, &channels);
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(clip.channels), clip.sampleRate,
+                        format, static_cast<Uint8>(channels), frequency) < 0) {
+    error = SDL_GetError();
+    return {};
+  }
+  const std::size_t bytes = clip.samples.size() * sizeof(std::int16_t);
+  if (bytes == 0) {
+    error = "no samples";
+    return {};
+  }
+  std::vector<Uint8> out(bytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
+  std::memcpy(out.data(), clip.samples.data(), bytes);
+  if (!cvt.needed) {
+    out.resize(bytes);
+    return out;
+  }
+  cvt.buf = out.data();
+  cvt.len = static_cast<int>(bytes);
+  if (SDL_ConvertAudio(&cvt) < 0) {
+    error = SDL_GetError();
+    return {};
+  }
+  out.resize(static_cast<std::size_t>(cvt.len_cvt));
+  return out;
+}
+
 }  // namespace
 
 struct SdlMixerAudio::Device {
@@ -45,6 +80,9 @@ struct SdlMixerAudio::Device {
   };
 
   std::map<const Clip*, Mix_Chunk*> chunks;
+  // The converted samples each chunk plays; the mixer does not copy them, so
+  // they are freed only after the chunks.
+  std::vector<std::vector<Uint8>> samples;
   std::vector<Channel> channels;
   std::map<SourceId, int> loopChannels;
 
@@ -76,16 +114,20 @@ bool SdlMixerAudio::Open() {
   device_ = std::make_unique<Device>();
   device_->channels.resize(static_cast<std::size_t>(Mix_AllocateChannels(kMixChannels)));
 
-  // The mixer converts each clip to the device's format as it loads the WAV.
   for (const std::string& name : Clips().Names()) {
     const Clip* clip = Clips().Find(name);
-    const std::vector<std::uint8_t> wav = WavWriter::Encode(*clip);
-    SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    std::string error;
+    std::vector<Uint8> converted = ToDeviceFormat(*clip, error);
+    Mix_Chunk* chunk =
+        converted.empty()
+            ? nullptr
+            : Mix_QuickLoad_RAW(converted.data(), static_cast<Uint32>(converted.size()));
     if (!chunk) {
-      ReportError("audio: cannot load clip '" + name + "' (" + Mix_GetError() + ")");
+      ReportError("audio: cannot load clip '" + name + "' (" +
+                  (error.empty() ? Mix_GetError() : error) + ")");
       continue;
     }
+    device_->samples.push_back(std::move(converted));
     device_->chunks[clip] = chunk;
   }
 

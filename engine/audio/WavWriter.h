@@ -1,6 +1,6 @@
 #pragma once
-// Writes clips as RIFF/WAVE (16-bit PCM): the SDL_mixer backend loads clips
-// through it, and a person can dump a clip to a file to listen to it.
+// Writes clips as RIFF/WAVE (16-bit PCM), so a person can dump a clip to a
+// file to listen to it.
 
 #include <cstdint>
 #include <string>

@@ -33,19 +33,9 @@ Loaded Open(const std::string& soname) {
   }
   CurlLibrary& c = out.library;
   std::string missing;
-  Bind(handle, "curl_global_init", c.global_init, missing);
-  Bind(handle, "curl_easy_init", c.easy_init, missing);
-  Bind(handle, "curl_easy_setopt", c.easy_setopt, missing);
-  Bind(handle, "curl_easy_getinfo", c.easy_getinfo, missing);
-  Bind(handle, "curl_easy_cleanup", c.easy_cleanup, missing);
-  Bind(handle, "curl_easy_strerror", c.easy_strerror, missing);
-  Bind(handle, "curl_multi_init", c.multi_init, missing);
-  Bind(handle, "curl_multi_cleanup", c.multi_cleanup, missing);
-  Bind(handle, "curl_multi_add_handle", c.multi_add_handle, missing);
-  Bind(handle, "curl_multi_remove_handle", c.multi_remove_handle, missing);
-  Bind(handle, "curl_multi_perform", c.multi_perform, missing);
-  Bind(handle, "curl_multi_info_read", c.multi_info_read, missing);
-  Bind(handle, "curl_multi_poll", c.multi_poll, missing);
+#define ENGINE_CURL_BIND(name) Bind(handle, "curl_" #name, c.name, missing);
+  ENGINE_CURL_FUNCTIONS(ENGINE_CURL_BIND)
+#undef ENGINE_CURL_BIND
   if (!missing.empty()) {
     out.error = prefix + " (no symbol " + missing + ")";
     dlclose(handle);

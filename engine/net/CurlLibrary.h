@@ -11,6 +11,13 @@
 
 namespace engine {
 
+// The functions the table holds, each named without its "curl_" prefix; the
+// table's slots and the loader's lookups are both made from this one list.
+#define ENGINE_CURL_FUNCTIONS(X)                                                  \
+  X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup)      \
+  X(easy_strerror) X(multi_init) X(multi_cleanup) X(multi_add_handle)             \
+  X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(multi_poll)
+
 class CurlLibrary {
  public:
   /// The loaded library, with curl_global_init done, or null with `error` set
@@ -18,19 +25,9 @@ class CurlLibrary {
   /// per process, a failure included; the library stays loaded to the end.
   static const CurlLibrary* Load(const std::string& soname, std::string& error);
 
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&curl_multi_init) multi_init = nullptr;
-  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
-  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-  decltype(&curl_multi_perform) multi_perform = nullptr;
-  decltype(&curl_multi_info_read) multi_info_read = nullptr;
-  decltype(&curl_multi_poll) multi_poll = nullptr;
+#define ENGINE_CURL_SLOT(name) decltype(&curl_##name) name = nullptr;
+  ENGINE_CURL_FUNCTIONS(ENGINE_CURL_SLOT)
+#undef ENGINE_CURL_SLOT
 };
 
 }  // namespace engine

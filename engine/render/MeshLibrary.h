@@ -1,29 +1,18 @@
 #pragma once
-// The game's meshes, made in code and looked up by name. The built-in names
-// always get the same ids in the same order, so an id found in one library is
-// valid in any other. Sizes are in world units; each mesh's extent is listed below.
+// Meshes made in code and looked up by name. A game defines its meshes once at
+// start-up (Define); every library made afterwards builds each defined mesh, in
+// the order defined, so an id found in one library is valid in any other.
+// The engine defines a few generic shapes first; sizes are in world units:
 //
-//   cube, track, block   unit cube centred on the origin (block has a lighter top)
-//   sphere               diameter 1, centred
-//   cylinder             diameter 1, height 1, centred
-//   cone                 wafer cone, tip at the origin, rim at y = 1 (rim diameter 0.84)
-//   cream                soft-serve swirl on y = 0, about 0.75 across and 0.96 high
-//   cherry               ball resting on y = 0 (diameter 0.3) with its stem up to y = 0.56
-//   strawberry           tip at the origin, 0.48 across and 0.55 high with its leaves
-//   sprinkles            coloured bits over a dome on y = 0, 0.8 across and 0.31 high
-//   straw                striped, diameter 0.1, y = 0..1
-//   biscuit              flat wafer 0.3 x 0.9 x 0.06, y = 0..0.9
-//   lid                  dome on y = 0, diameter 0.94, 0.53 high with its knob
-//   machine              frame over the track: x = -1.65..1.65, y = 0..3.3, z = -0.46..0.46,
-//                        nozzle down the middle
-//   gate                 arch: x = -1.51..1.51 (feet), y = 0..3.45, z = -0.21..0.21
-//   obstacle             striped barrier: x = -0.5..0.5, y = 0..0.85, z = -0.06..0.06
-//   rainbow              unit box centred, its top striped across x in rainbow colours
-//   hand                 palm facing +Z, wrist at the origin, fingers up to y = 1.02,
-//                        thumb toward -X
-//   plane                1 x 1 in XZ facing +Y
-//   quad                 1 x 1 in XY facing +Z, double-sided
+//   cube       unit cube centred on the origin
+//   sphere     diameter 1, centred
+//   cylinder   diameter 1, height 1, centred
+//   plane      1 x 1 in XZ facing +Y
+//   quad       1 x 1 in XY facing +Z, double-sided
+//
+// Definitions and libraries are used from the main thread only.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +24,9 @@ namespace engine {
 
 class MeshLibrary {
  public:
-  /// Builds every built-in mesh.
+  using Recipe = std::function<MeshData()>;
+
+  /// Builds every mesh defined so far.
   MeshLibrary();
 
   /// The id of a mesh by name, or kNoMesh.
@@ -53,9 +44,18 @@ class MeshLibrary {
   /// error: it is logged and the existing id is returned, its mesh unchanged.
   MeshId Add(std::string name, MeshData mesh);
 
-  /// The built-in names in id order.
-  static const std::vector<std::string>& BuiltinNames();
-  /// Builds one built-in mesh by name; empty for an unknown name.
+  /// Builds the meshes defined since this library was made or last brought up
+  /// to date; they take the next ids (after any added with Add).
+  void Update();
+
+  /// Defines a mesh every library builds from now on. False, and nothing
+  /// changes, for an empty name, an empty recipe or a name defined already.
+  static bool Define(std::string name, Recipe build);
+  /// The defined names in id order.
+  static const std::vector<std::string>& DefinedNames();
+  /// True for a defined name.
+  static bool IsDefined(std::string_view name);
+  /// Builds one defined mesh by name; empty for an unknown name.
   static MeshData Build(std::string_view name);
 
  private:
@@ -64,6 +64,7 @@ class MeshLibrary {
     MeshData mesh;
   };
   std::vector<Entry> meshes;
+  std::size_t definitionsBuilt = 0;
 };
 
 }  // namespace engine

@@ -1,14 +1,6 @@
 #include "engine/render/PixelBuffer.h"
 
-// The encoder is compiled here with static linkage, so another module may build
-// its own copy without clashing symbols.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include <stb_image_write.h>
 
 #include <algorithm>
 

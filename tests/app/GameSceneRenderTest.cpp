@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 
 // The software GL driver keeps a few allocations of its own until exit.
 extern "C" const char* __lsan_default_suppressions() {
@@ -28,6 +29,7 @@ constexpr int kWidth = 270, kHeight = 480;
 class GameSceneRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    game::RegisterGameAssets();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // Kept open until the process ends: closing unloads the GL driver, whose
     // own allocations would then show up as leaks.

@@ -19,6 +19,7 @@
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/level/GameplayManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/ShopManager.h"
@@ -67,6 +68,7 @@ class GameWorld {
  public:
   GameWorld() {
     game::RegisterGameTypes();
+    game::RegisterGameAssets();
     // The log switch is process-wide: a home scene built by one test must not
     // silence the next. Start-up tests turn it on for themselves.
     settings.switchLogOff = false;

@@ -35,8 +35,8 @@ constexpr const char* kPrefsFile = "prefs.txt";
 
 }  // namespace
 
-const ClipLibrary& Runtime::Clips() {
-  static const ClipLibrary clips = ClipLibrary::Standard();
+ClipLibrary& Runtime::Clips() {
+  static ClipLibrary clips;
   return clips;
 }
 
@@ -68,7 +68,8 @@ const std::vector<Vec3>& Runtime::ContactHull(const std::string& mesh) {
 }
 
 const MeshLibrary& Runtime::Meshes() {
-  static const MeshLibrary meshes;
+  static MeshLibrary meshes;
+  meshes.Update();
   return meshes;
 }
 

@@ -56,13 +56,15 @@ struct RuntimeBackends {
 
 class Runtime {
  public:
-  /// The synthesised clips every audio backend plays; one library per process,
-  /// each clip made the first time it is played (or loaded by a device).
-  static const ClipLibrary& Clips();
+  /// The clips every audio backend plays; one library per process, which the
+  /// game fills at start-up, each clip made the first time it is played (or
+  /// loaded by a device).
+  static ClipLibrary& Clips();
   /// The points of a mesh's contact shape (a reduced hull of the drawn mesh).
   static const std::vector<Vec3>& ContactHull(const std::string& mesh);
-  /// The game's meshes (no GL needed); made once per process. Mesh colliders
-  /// take their points from it.
+  /// Every defined mesh (no GL needed); one library per process, brought up to
+  /// date with the definitions on each call. Mesh colliders take their points
+  /// from it.
   static const MeshLibrary& Meshes();
 
   Runtime(const RuntimeConfig& config, RuntimeBackends backends);

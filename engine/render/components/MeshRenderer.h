@@ -1,14 +1,13 @@
 #pragma once
-// Draws one named procedural mesh ("cone", "cream", "machine", ...) with a base
+// Draws one named mesh of the mesh library ("cube", or one a game defined) with a base
 // colour at its object's transform. Switching it off hides the mesh.
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/render/components/MeshNames.h"
 
 namespace engine {
 
@@ -27,21 +26,12 @@ class MeshRenderer : public Component {
   /// The outline drawn around this mesh, if one was applied (see Outline).
   Ref<Outline> outline;
 
-  /// The meshes the renderer can build; content naming another is refused.
-  static const std::vector<std::string>& MeshNames() {
-    static const std::vector<std::string> names = {
-        "cube",      "sphere", "cylinder", "cone", "cream",   "cherry", "strawberry",
-        "sprinkles", "straw",  "biscuit",  "lid",  "machine", "gate",   "obstacle",
-        "track",     "rainbow", "block",   "hand", "plane",   "quad"};
-    return names;
-  }
-
   static void Reflect(TypeBuilder<MeshRenderer>& t) {
     t.FIELD(mesh)
         .Check([](const FieldValue& v) -> std::string {
-          const auto& names = MeshNames();
+          // Content may name only a mesh the library builds.
           const std::string& name = std::get<std::string>(v);
-          if (std::find(names.begin(), names.end(), name) != names.end()) return {};
+          if (MeshNames::Known(name)) return {};
           return "unknown mesh \"" + name + "\"";
         })
         .FIELD(color).FIELD(offset).FIELD(meshScale).FIELD(meshRotation);

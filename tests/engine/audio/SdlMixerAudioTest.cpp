@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/ClipLibrary.h"
+#include "engine/audio/Synth.h"
 
 namespace engine {
 namespace {
@@ -15,7 +16,24 @@ namespace {
 // a sound card or anything audible.
 class SdlMixerAudioTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { clips = new ClipLibrary(ClipLibrary::Standard()); }
+  // Two long effects, a short one and two loops, each a plain tone.
+  static void SetUpTestSuite() {
+    clips = new ClipLibrary;
+    const struct {
+      const char* name;
+      float seconds, hz;
+      bool loop;
+    } tones[] = {{"long", 2.f, 440.f, false},
+                 {"long_low", 2.f, 220.f, false},
+                 {"blip", 0.1f, 880.f, false},
+                 {"music", 1.f, 330.f, true},
+                 {"crowd", 1.f, 150.f, true}};
+    for (const auto& t : tones) {
+      Synth s(t.seconds);
+      s.Add({.length = t.seconds, .freq = t.hz});
+      clips->Add(s.Finish(t.name, 0.8f, t.loop));
+    }
+  }
   static void TearDownTestSuite() {
     delete clips;
     clips = nullptr;
@@ -44,10 +62,10 @@ TEST_F(SdlMixerAudioTest, OpensAndLoadsEveryClip) {
 
 TEST_F(SdlMixerAudioTest, OneShotsOverlapAndStopWithTheirSource) {
   OpenOrSkip();
-  // The two longest effects, so both are still playing when counted.
-  EXPECT_TRUE(audio.PlayOneShot("firework_multiple", 1.f, 7));
-  EXPECT_TRUE(audio.PlayOneShot("firework_multiple", 0.5f, 7));
-  EXPECT_TRUE(audio.PlayOneShot("level_clear", 1.f, 8));
+  // The long effects, so all are still playing when counted.
+  EXPECT_TRUE(audio.PlayOneShot("long", 1.f, 7));
+  EXPECT_TRUE(audio.PlayOneShot("long", 0.5f, 7));
+  EXPECT_TRUE(audio.PlayOneShot("long_low", 1.f, 8));
   EXPECT_EQ(audio.ActiveChannels(), 3);
   audio.SetGlobalVolume(0.f);
   audio.SetSourceVolume(7, 0.3f);
@@ -59,9 +77,9 @@ TEST_F(SdlMixerAudioTest, OneShotsOverlapAndStopWithTheirSource) {
 
 TEST_F(SdlMixerAudioTest, LoopHoldsAChannelUntilStopped) {
   OpenOrSkip();
-  EXPECT_TRUE(audio.PlayLoop(1, "menu_music"));
+  EXPECT_TRUE(audio.PlayLoop(1, "music"));
   EXPECT_EQ(audio.ActiveChannels(), 1);
-  EXPECT_TRUE(audio.PlayLoop(1, "audience"));  // replaces, does not add
+  EXPECT_TRUE(audio.PlayLoop(1, "crowd"));  // replaces, does not add
   EXPECT_EQ(audio.ActiveChannels(), 1);
   audio.PauseLoop(1);
   EXPECT_EQ(audio.ActiveChannels(), 1);
@@ -71,9 +89,9 @@ TEST_F(SdlMixerAudioTest, LoopHoldsAChannelUntilStopped) {
 }
 
 TEST_F(SdlMixerAudioTest, LoopsAskedForBeforeOpeningStartOnOpen) {
-  audio.PlayLoop(1, "menu_music");
-  audio.PlayLoop(2, "audience");
-  audio.PlayLoop(3, "audience");
+  audio.PlayLoop(1, "music");
+  audio.PlayLoop(2, "crowd");
+  audio.PlayLoop(3, "crowd");
   audio.StopLoop(3);
   OpenOrSkip();
   EXPECT_EQ(audio.ActiveChannels(), 2);
@@ -89,11 +107,11 @@ TEST_F(SdlMixerAudioTest, WithoutADeviceEverythingStillAnswers) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("without sound"), std::string::npos) << errors[0];
 
-  EXPECT_TRUE(audio.PlayOneShot("stack"));
+  EXPECT_TRUE(audio.PlayOneShot("blip"));
   EXPECT_FALSE(audio.PlayOneShot("nothing"));
   audio.SetGlobalVolume(0.5f);
   audio.SetSourceMuted(2, true);
-  EXPECT_TRUE(audio.PlayLoop(2, "audience"));
+  EXPECT_TRUE(audio.PlayLoop(2, "crowd"));
   audio.PauseLoop(2);
   audio.ReleaseSource(2);
   EXPECT_EQ(audio.GlobalVolume(), 0.5f);

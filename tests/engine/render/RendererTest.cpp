@@ -9,6 +9,7 @@
 
 #include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/MeshLibrary.h"
+#include "game/assets/GameMeshes.h"
 
 // The software GL driver keeps a few allocations of its own until exit; they are
 // not ours to free, so the leak checker (sanitized builds) skips them.
@@ -78,6 +79,7 @@ class RendererTest : public ::testing::Test {
       window->Open(options);
     }
     if (!window->IsOpen()) return;
+    game::DefineGameMeshes();  // the scenes drawn here are in the game's look
     meshes = new MeshLibrary;
     renderer = new Renderer;
     if (!renderer->Init(*meshes)) {

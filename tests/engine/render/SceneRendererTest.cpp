@@ -16,6 +16,7 @@
 #include "engine/render/components/Outline.h"
 #include "engine/render/components/RenderSettings.h"
 #include "engine/render/components/TextMesh.h"
+#include "game/assets/GameMeshes.h"
 #include "tests/support/LogCapture.h"
 
 namespace engine {
@@ -50,6 +51,9 @@ class SceneRendererTest : public ::testing::Test {
     scene.Gather(kWidth, kHeight, frame);
     return frame;
   }
+
+  // The game's props, to draw something like the game's scenes.
+  static void SetUpTestSuite() { game::DefineGameMeshes(); }
 
   Engine engine;
   MeshLibrary meshes;

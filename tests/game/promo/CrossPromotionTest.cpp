@@ -25,6 +25,7 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
 #include "game/GameTypes.h"
+#include "game/assets/GameAssets.h"
 #include "game/Settings.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
@@ -91,6 +92,7 @@ class CrossPromotionTest : public ::testing::Test {
     });
     server.Start();
     game::RegisterGameTypes();
+    game::RegisterGameAssets();
     settings.switchLogOff = false;
     settings.catalogueHost = server.Host();
     iconGate.OpenAll();
