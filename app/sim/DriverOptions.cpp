@@ -11,6 +11,11 @@ std::unique_ptr<CommandLine> DriverOptions::Line() {
   line->Describe("--data-dir", "saved state here (default: in memory)");
   line->Describe("--scene", "the scene a script starts in: 0 home (default), 1 the game");
   line->Describe("--ca-bundle", "trust only these CAs (PEM) for HTTPS; only 127.0.0.1 is reached");
+  line->Value("--analytics-dependencies", "STATUS",
+              "what the analytics dependency check reports: Available (default) or the name of a failure, "
+              "e.g. UnavailableMissing",
+              "Available or the name of a failure",
+              [this](const std::string& v) { return !v.empty() && (analyticsDependencies = v, true); });
   line->Group("the driver");
   line->Positional("SCRIPT", script, "only one script can be given");
   line->Flag("--autoplay", "play level --level N with the bot; one JSON line of results", autoplay);

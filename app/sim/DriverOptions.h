@@ -25,6 +25,9 @@ struct DriverOptions : CommonOptions {
   int workloadM = 0, workloadK = 0, workloadL = 0;
   bool autoplay = false;
   int level = 1;
+  /// What the analytics dependency check reports: empty or "Available" for
+  /// available, any other name for that failure.
+  std::string analyticsDependencies;
 
   /// Parses argv: the status to exit with (0 after --help, 2 bad options, the
   /// reason and the usage on `err`), or nothing when the driver is to run.

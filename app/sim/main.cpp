@@ -15,6 +15,7 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/sdk/LocalServices.h"
 
 int main(int argc, char** argv) {
   app::DriverOptions options;
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
   config.caBundle = options.caBundle;
   engine::HeadlessRuntime sim(config);
   sim.Device().SetNetwork(options.network);
+  if (!options.analyticsDependencies.empty() && options.analyticsDependencies != "Available")
+    sim.GetRuntime().messaging->SetDependencyStatus({false, options.analyticsDependencies});
   launch.Prepare(sim.GetRuntime());
   if (!launch.ContentIsValid(sim.GetRuntime())) return 1;
   bool ok = false;

@@ -79,6 +79,12 @@ void CrossPromotionAds::Reflect(engine::TypeBuilder<CrossPromotionAds>& t) {
   t.FIELD(isJSONDownloaded).FIELD(jsonUrl).FIELD(imageUrl).FIELD(jsonPath).FIELD(appIconPath)
       .FIELD(videoPromotionPath);
   t.Instance(&instance);
+  t.Readout("imageNameListFromJSON", engine::FieldKind::Json, [](const CrossPromotionAds& a) -> engine::FieldValue {
+    return nlohmann::json(a.imageNameListFromJSON).dump();
+  });
+  t.Readout("videoNameListFromJSON", engine::FieldKind::Json, [](const CrossPromotionAds& a) -> engine::FieldValue {
+    return nlohmann::json(a.videoNameListFromJSON).dump();
+  });
   t.METHOD(StartDownloadingVideos).METHOD(DestroyAll).METHOD(QuitApplication);
 }
 
@@ -152,24 +158,30 @@ bool CrossPromotionAds::WriteFileAtomically(const std::string& path, const std::
 
 // ---- the catalogue -------------------------------------------------------
 
-engine::Routine CrossPromotionAds::GetJSONFile(PromoPanel panel, int attempt) {
+engine::Routine CrossPromotionAds::GetJSONFile(PromoPanel panel, float retryDelay) {
   isJSONDownloaded = false;
   engine::HttpClient* http = Http();
   if (!http || jsonPath.empty()) co_return;
   std::shared_ptr<engine::HttpRequest> request = co_await http->Get(jsonUrl, Limits(kCatalogueMaxBytes, 30000));
   if (!request->Ok()) {
     Log::Info(request->Error());
-    // Retried at once, but not for ever: a host that keeps failing must not
-    // keep the radio busy, and nobody looks once the panel is gone.
+    request.reset();
+    // Retried with no limit on the attempts, but not at once: a wait that
+    // doubles up to a few seconds keeps a failing host from being hammered and
+    // lets the radio sleep, while a short outage still fills the panel soon.
+    // Nobody looks once this opening of the panel is over, so the retries end
+    // with it; the next opening starts its own download.
+    co_await engine::RealSeconds{retryDelay};
     GameObject* obj = panel.RefObj.Get();
-    if (attempt < kMaxCatalogueAttempts && obj && obj->ActiveInHierarchy())
-      StartRoutine(GetJSONFile(std::move(panel), attempt + 1));
+    if (obj && obj->ActiveInHierarchy() && panel.opening == openings)
+      StartRoutine(GetJSONFile(std::move(panel), std::min(retryDelay * 2, kLastCatalogueRetrySeconds)));
     co_return;
   }
   nlohmann::json doc;
   std::string error;
   if (!Catalogue::Parse(request->Body(), doc, error)) {
-    // The stored copy stays; the refused one never reaches the disk.
+    // Not JSON at all: the answer is broken, not the catalogue, so the stored
+    // copy stays and this one never reaches the disk (`isJSONDownloaded` stays false).
     Log::Warning("catalogue from ", jsonUrl, " refused: ", error);
     co_return;
   }
@@ -195,7 +207,8 @@ void CrossPromotionAds::ShowCrossPromoGames(const PromoPanel& panel) {
     return;  // jsonData keeps its previous tree
   }
   jsonData = std::move(doc);
-  if (!jsonData.contains(Catalogue::kGameDetails)) return;
+  for (const std::string& fault : Catalogue::Faults(jsonData)) Log::Warning(jsonPath, ": passed over: ", fault);
+  if (!jsonData.is_object() || !jsonData.contains(Catalogue::kGameDetails)) return;
   imageNameListFromJSON.clear();
   for (const Catalogue::GameEntry& entry : Catalogue::GameEntries(jsonData)) {
     if (!Catalogue::IsSafeFileName(entry.imageName)) {
@@ -315,7 +328,7 @@ void CrossPromotionAds::DeleteUnusedVideos() {
 
 void CrossPromotionAds::Show(GameObject* RefObj, const engine::TemplateRef& RefButton, GameObject* RefContent,
                              GameObject* RefLoading) {
-  PromoPanel panel{nullptr, RefObj, RefButton, RefContent, RefLoading};
+  PromoPanel panel{nullptr, RefObj, RefButton, RefContent, RefLoading, ++openings};
   if (RefObj && (RefObj->Tag() == Tags::kGameOver || RefObj->Tag() == Tags::kGameQuit))
     panel.imageNameList = std::make_shared<std::vector<std::string>>();
   if (!jsonPath.empty()) {

@@ -58,7 +58,7 @@ void StreamVideo::Reflect(engine::TypeBuilder<StreamVideo>& t) {
   });
   t.METHOD(PlayCrossPromotionVideo).METHOD(ShowCrossPromotionVideoPopupUI).METHOD(HideCrossPromotionVideoPopupUI)
       .METHOD(RequestCrossPromotionVideo).METHOD(ShowDefault).METHOD(VideoAdWatchClosedWithoutReward)
-      .METHOD(ClosePopup).METHOD(OpenPromotion);
+      .METHOD(ClosePopup).METHOD(OpenPromotion).METHOD(ShowIOSToastMessage);
 }
 
 StreamVideo::StreamVideo() : DefaultTitle(Settings::kDefaultPromoTitle), DefaultPackage(Settings::kDefaultPromoPackage) {}

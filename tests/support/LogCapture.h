@@ -9,6 +9,7 @@
 //
 //   testing_support::LogCapture all(testing_support::kAllLevels);
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -27,9 +28,14 @@ class LogCapture : public std::vector<std::string> {
     engine::Log::SetSink([this](engine::LogLevel level, const std::string& line) {
       every.emplace_back(level, line);
       for (engine::LogLevel k : this->kept)
-        if (k == level) push_back(line);
+        if (k == level) {
+          push_back(line);
+          if (watch) watch(line);
+        }
     });
   }
+  /// Also hands each kept line to `onLine` as it is logged.
+  void Watch(std::function<void(const std::string&)> onLine) { watch = std::move(onLine); }
   /// Every line of `level` so far, kept or not.
   std::vector<std::string> At(engine::LogLevel level) const {
     std::vector<std::string> out;
@@ -44,6 +50,7 @@ class LogCapture : public std::vector<std::string> {
  private:
   std::vector<engine::LogLevel> kept;
   std::vector<std::pair<engine::LogLevel, std::string>> every;
+  std::function<void(const std::string&)> watch;
 };
 
 }  // namespace testing_support

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/StateDump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/HeadlessDevice.h"
@@ -27,6 +28,7 @@
 #include "game/GameTypes.h"
 #include "game/assets/GameAssets.h"
 #include "game/Settings.h"
+#include "game/promo/Catalogue.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
 #include "tests/support/LogCapture.h"
@@ -66,8 +68,8 @@ class CrossPromotionTest : public ::testing::Test {
       Count("catalogue");
       catalogueGate.Wait();
       std::lock_guard<std::mutex> lock(mutex);
-      if (catalogueStatus != 200) {
-        res.status = catalogueStatus;
+      if (catalogueStatus != 200 || hits["catalogue"] <= failFirst) {
+        res.status = catalogueStatus != 200 ? catalogueStatus : 500;
         return;
       }
       res.set_content(catalogue, "application/json");
@@ -91,6 +93,9 @@ class CrossPromotionTest : public ::testing::Test {
       res.set_content("video of " + name, "video/mp4");
     });
     server.Start();
+    logs.Watch([this](const std::string& line) {
+      if (sim && line.find("HTTP error 500") != std::string::npos) failedAt.push_back(Now());
+    });
     game::RegisterGameTypes();
     game::RegisterGameAssets();
     settings.switchLogOff = false;
@@ -172,6 +177,18 @@ class CrossPromotionTest : public ::testing::Test {
     }
     return done();
   }
+  /// Simulated real time, the clock the catalogue's retries wait on.
+  double Now() { return sim->GetEngine().clock.realtimeSinceStartup; }
+  /// One frame, waiting on the sockets first only while a request is out, so
+  /// long stretches of simulated time with nothing in flight run fast.
+  void Step() {
+    if (sim->Http().InFlight() > 0) sim->Http().WaitForActivity(20);
+    sim->Frames(1);
+  }
+  void SetCatalogueStatus(int status) {
+    std::lock_guard<std::mutex> lock(mutex);
+    catalogueStatus = status;
+  }
   /// Frames until no request is in flight.
   bool Settle() {
     return Until([&] { return sim->Http().InFlight() == 0; });
@@ -188,6 +205,8 @@ class CrossPromotionTest : public ::testing::Test {
   std::mutex mutex;
   std::string catalogue = "{}";
   int catalogueStatus = 200;
+  int failFirst = 0;  // catalogue requests answered 500 before the host recovers
+  std::vector<double> failedAt;  // when the game logged each failed catalogue request
   bool anyIcon = false;
   std::map<std::string, std::string> icons;
   std::map<std::string, int> hits;
@@ -213,6 +232,7 @@ TEST_F(CrossPromotionTest, FirstRunFillsThePanelAsIconsArrive) {
   const std::string icons = data.string() + "/Resources/Icons/";
   EXPECT_EQ(Ads()->imageNameListFromJSON,
             (std::vector<std::string>{icons + "alpha.jpg", icons + "sundae.jpg", icons + "shared.jpg"}));
+  EXPECT_EQ(engine::DumpFields(*Ads())["imageNameListFromJSON"], json(Ads()->imageNameListFromJSON)) << "as dumps show it";
 
   iconGate.Open("alpha");
   ASSERT_TRUE(Until([&] { return Buttons().size() == 1; }));
@@ -285,18 +305,86 @@ TEST_F(CrossPromotionTest, OfflineShowsTheCachedIconsAndDeletesNothing) {
   EXPECT_EQ(Hits("icon:beta"), 0) << "the missing icon's request fails without a connection";
 }
 
-TEST_F(CrossPromotionTest, FailedCatalogueRequestsFollowOneAnotherUpToTheCap) {
+// A failed catalogue request is tried again with no limit while the panel is
+// open, after 0.25 s, doubling up to 8 s; the panel fills once the host answers.
+TEST_F(CrossPromotionTest, FailedCatalogueRequestsRetryWithAGrowingDelay) {
+  struct Case {
+    const char* what;
+    int failFirst;        // the host fails this many requests, then answers
+    double failSeconds;   // or fails for this long after the opening
+    int requestsWhileFailing;
+  } cases[] = {
+      {"one failure", 1, 0, 1},
+      {"three failures", 3, 0, 3},
+      {"past the longest delay", 8, 0, 8},
+      // Requests at 0, 0.25, 0.75, 1.75, 3.75, 7.75, 15.75 and 23.75 s; the
+      // next, at 31.75 s, finds the host back.
+      {"a 30 s outage", 0, 30, 8},
+  };
+  const std::vector<double> delays = {0.25, 0.5, 1, 2, 4, 8, 8, 8};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hits.clear();
+      failFirst = c.failFirst;
+      catalogueStatus = c.failSeconds > 0 ? 500 : 200;
+    }
+    Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}});
+    Icon("alpha", IconBytes(100));
+    failedAt.clear();
+    Boot();
+    Open();
+    const double opened = Now();
+    std::vector<double> requestedAt;
+    int requestsWhileFailing = 0;
+    for (int frame = 0; frame < 60 * 60 && Buttons().empty(); ++frame) {
+      if (c.failSeconds > 0 && Now() - opened >= c.failSeconds && requestsWhileFailing == 0) {
+        requestsWhileFailing = Hits("catalogue");
+        SetCatalogueStatus(200);
+      }
+      Step();
+      if (Hits("catalogue") > static_cast<int>(requestedAt.size())) requestedAt.push_back(Now());
+    }
+    if (c.failSeconds == 0) requestsWhileFailing = c.failFirst;
+    EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+    EXPECT_EQ(requestsWhileFailing, c.requestsWhileFailing);
+    EXPECT_EQ(Hits("catalogue"), c.requestsWhileFailing + 1) << "one request after the host is back";
+    ASSERT_EQ(static_cast<int>(failedAt.size()), c.requestsWhileFailing);
+    ASSERT_EQ(requestedAt.size(), failedAt.size() + 1);
+    for (size_t i = 0; i < failedAt.size(); ++i) {
+      const double waited = requestedAt[i + 1] - failedAt[i];
+      EXPECT_GE(waited, delays[i] - 1e-6) << "retry " << i + 1;
+      EXPECT_LT(waited, delays[i] + 0.5) << "retry " << i + 1;
+    }
+    EXPECT_TRUE(Ads()->isJSONDownloaded);
+    sim.reset();
+  }
+}
+
+// The retries last as long as the opening: closing the panel ends them, and
+// the next opening starts over from the shortest delay.
+TEST_F(CrossPromotionTest, CatalogueRetriesEndWithThePanelsOpening) {
   catalogueStatus = 500;
   Boot();
   Open();
-  ASSERT_TRUE(Until([&] { return Hits("catalogue") == CrossPromotionAds::kMaxCatalogueAttempts && sim->Http().InFlight() == 0; }));
-  for (int i = 0; i < 30; ++i) {
-    sim->Http().WaitForActivity(5);
-    sim->Frames(1);
-  }
-  EXPECT_EQ(Hits("catalogue"), CrossPromotionAds::kMaxCatalogueAttempts);
-  EXPECT_EQ(LogsWith("HTTP error 500"), CrossPromotionAds::kMaxCatalogueAttempts);
-  EXPECT_FALSE(Ads()->isJSONDownloaded);
+  for (int frame = 0; frame < 60 * 10 && Hits("catalogue") < 3; ++frame) Step();
+  ASSERT_EQ(Hits("catalogue"), 3);
+  Close();
+  for (int frame = 0; frame < 60 * 20; ++frame) Step();
+  EXPECT_EQ(Hits("catalogue"), 3) << "nobody looks at a closed panel";
+  Open();
+  const double opened = Now();
+  for (int frame = 0; frame < 60 * 10 && Hits("catalogue") < 5; ++frame) Step();
+  ASSERT_EQ(Hits("catalogue"), 5);
+  EXPECT_LT(Now() - opened, 1.0) << "the delay started again at 0.25 s";
+  Close();
+  Open();
+  for (int frame = 0; frame < 60 * 20; ++frame) Step();
+  // The reopening's own requests, at 0, 0.25, 0.75, 1.75, 3.75, 7.75 and
+  // 15.75 s; the earlier opening's retries stopped with it.
+  EXPECT_EQ(Hits("catalogue") - 5, 7);
 }
 
 TEST_F(CrossPromotionTest, ACatalogueThatCannotBeStoredLeavesNoneBehind) {
@@ -317,35 +405,67 @@ TEST_F(CrossPromotionTest, ACatalogueThatCannotBeStoredLeavesNoneBehind) {
   EXPECT_TRUE(Loading());
 }
 
-TEST_F(CrossPromotionTest, ABadCatalogueIsRefusedAndTheStoredOneStays) {
+// A body that is not JSON at all is refused and the stored catalogue stays.
+TEST_F(CrossPromotionTest, ABodyThatIsNotJsonIsRefusedAndTheStoredOneStays) {
   const std::string stored = json{{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}}.dump();
-  const std::string bodies[] = {
-      "not json at all",
-      "[1, 2, 3]",
-      R"({"GameDetails": 5})",
-      R"({"GameDetails": ["alpha"]})",
-      R"({"GameDetails": [{"packagename_imagename_gamename": "a,b,c"}]})",
-      R"({"VideoPromotionDetails": {"x": 1}})",
+  Store("gamespromotion.json", stored);
+  Store("Icons/alpha.jpg", IconBytes(100));
+  catalogue = "not json at all";
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
+  sim->Frames(2);
+  EXPECT_EQ(LogsWith("refused"), 1);
+  EXPECT_FALSE(Ads()->isJSONDownloaded);
+  EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), stored);
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+  EXPECT_TRUE(Cached("Icons/alpha.jpg"));
+}
+
+// A catalogue that parses is stored byte for byte; every well-formed entry is
+// used and each malformed one is passed over with a log line.
+TEST_F(CrossPromotionTest, MalformedEntriesArePassedOverAndTheRestShown) {
+  const std::string good = R"({"packagename_imagename_gamename": ["com.maker.alpha", "alpha", "Alpha Run"]})";
+  const std::string later = R"({"packagename_imagename_gamename": ["com.maker.beta", "beta", 7]})";
+  const std::string clip = R"({"packagename_videoname_gamename_url": ["com.maker.alpha", "clip", "Alpha Run", "https://x/c"]})";
+  struct Case {
+    std::string body;
+    std::vector<std::string> buttons;
+    int passedOver;  // log lines naming a skipped entry or list
+    int videoEntries;
+  } cases[] = {
+      {"{\"GameDetails\": [" + good + ", \"alpha\", " + later + "]}", {"7", "Alpha Run"}, 1, 0},
+      {"{\"GameDetails\": [{\"packagename_imagename_gamename\": \"a,b,c\"}, " + good + "]}", {"Alpha Run"}, 1, 0},
+      {"{\"GameDetails\": [{\"other\": 1}, {\"packagename_imagename_gamename\": [\"com.x\", \"x\"]}, " + good + "]}",
+       {"Alpha Run"}, 2, 0},
+      {"{\"GameDetails\": [" + good + "], \"VideoPromotionDetails\": [5, " + clip + ", {\"packagename_videoname_gamename_url\": [1, 2, 3]}]}",
+       {"Alpha Run"}, 2, 1},
+      {"{\"GameDetails\": [" + good + "], \"VideoPromotionDetails\": {\"x\": 1}}", {"Alpha Run"}, 1, 0},
+      {"{\"GameDetails\": 5}", {}, 1, 0},
+      {"[1, 2, 3]", {}, 1, 0},
   };
-  for (const std::string& body : bodies) {
-    SCOPED_TRACE(body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
     fs::remove_all(data);
-    Store("gamespromotion.json", stored);
-    Store("Icons/alpha.jpg", IconBytes(100));
     {
       std::lock_guard<std::mutex> lock(mutex);
-      catalogue = body;
+      catalogue = c.body;
       hits.clear();
     }
+    Icon("alpha", IconBytes(100));
+    Icon("beta", IconBytes(150));
     logs.clear();
     Boot();
     Open();
-    ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
-    sim->Frames(2);
-    EXPECT_EQ(LogsWith("refused"), 1);
-    EXPECT_FALSE(Ads()->isJSONDownloaded);
-    EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), stored);
-    EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+    ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded && sim->Http().InFlight() == 0; }));
+    sim->Frames(4);
+    EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), c.body) << "stored as received";
+    std::vector<std::string> buttons = Buttons();
+    std::sort(buttons.begin(), buttons.end());  // in the order the icons arrived
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(LogsWith("passed over"), c.passedOver);
+    EXPECT_EQ(LogsWith("refused"), 0);
+    EXPECT_EQ(game::Catalogue::VideoEntries(Ads()->jsonData).size(), static_cast<size_t>(c.videoEntries));
     sim.reset();
   }
 }
