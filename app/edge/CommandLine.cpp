@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,9 +191,11 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, std::os
 
 std::string CommandLine::Usage() const {
   std::string text = usage + "\n";
+  // A name too long for its column puts its description on the next line.
   auto line = [&text](std::string left, const std::string& description) {
     left = "  " + left;
-    left.resize(std::max(left.size() + 1, kDescriptionColumn), ' ');
+    if (left.size() >= kDescriptionColumn) left += "\n";
+    left.resize(left.back() == '\n' ? left.size() + kDescriptionColumn : kDescriptionColumn, ' ');
     text += left + description + "\n";
   };
   const CLI::Option* helpOption = cli->get_help_ptr();
