@@ -19,7 +19,6 @@ namespace game {
 
 using engine::GameObject;
 
-std::string UIManager::PackageName = Settings::kPackageName;
 
 namespace {
 constexpr float kRateUsGrowTime = 1.f;
@@ -54,6 +53,7 @@ void UIManager::Reflect(engine::TypeBuilder<UIManager>& t) {
 
 void UIManager::Awake() {
   Instance = this;
+  showFrameRate = GameSettings::Of(GetEngine()).showFrameRate;
   SetActive(frameRateText, showFrameRate);
   SetActive(frameRateOn, showFrameRate);
 }
@@ -113,6 +113,7 @@ void UIManager::CloseSettingPanel() {
 
 void UIManager::ToggleFrameRate() {
   showFrameRate = !showFrameRate;
+  if (auto* settings = GetEngine().Find<GameSettings>()) settings->showFrameRate = showFrameRate;
   SetActive(frameRateText, showFrameRate);
   SetActive(frameRateOn, showFrameRate);
   PlayClick();
@@ -142,7 +143,7 @@ void UIManager::RateUsClick() {
   engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kRateusStatus, 1);
   prefs.Flush();
-  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + PackageName);
+  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + GameSettings::Of(GetEngine()).packageName);
   Invoke(&UIManager::CloseRateUsPanel, kRateUsCloseDelay);
 }
 

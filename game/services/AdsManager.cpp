@@ -17,8 +17,6 @@ namespace game {
 
 using engine::Log;
 
-std::string AdsManager::sampleAdUnitId = Settings::kSampleRewardedAdUnit;
-std::string AdsManager::productionAdUnitId = Settings::kRewardedAdUnit;
 
 namespace {
 constexpr int kShopVideoCoins = 100;
@@ -68,7 +66,10 @@ void AdsManager::OnDestroy() {
   if (instance.Get() == this) instance.Reset();
 }
 
-const std::string& AdsManager::AdUnitId() const { return isTestAdsEnabled ? sampleAdUnitId : productionAdUnitId; }
+const std::string& AdsManager::AdUnitId() const {
+  const GameSettings& settings = GameSettings::Of(GetEngine());
+  return isTestAdsEnabled ? settings.sampleAdUnit : settings.rewardedAdUnit;
+}
 
 bool AdsManager::CheckInternetConnection() const {
   return GetEngine().Get<engine::Device>().IsNetworkReachable();
