@@ -51,8 +51,8 @@ BENCHMARK(BM_SecondOfPlay)->Unit(benchmark::kMillisecond);
 
 void BM_SecondOfPlayRecorded(benchmark::State& state) {
   Level level;
-  game::ReplaySettings settings;
-  game::ReplayRecorder recorder(level.sim.GetRuntime(), settings, "a benchmark");
+  app::ReplaySettings settings;
+  app::ReplayRecorder recorder(level.sim.GetRuntime(), settings, "a benchmark");
   recorder.Start();
   for (auto _ : state) {
     level.Second([&recorder](auto frame) {
@@ -68,8 +68,8 @@ BENCHMARK(BM_SecondOfPlayRecorded)->Unit(benchmark::kMillisecond);
 void BM_Digest(benchmark::State& state) {
   Level level;
   for (auto _ : state) {
-    auto entries = game::StateDigest::Entries(level.sim.GetEngine());
-    benchmark::DoNotOptimize(game::StateDigest::Hash(entries));
+    auto entries = app::StateDigest::Entries(level.sim.GetEngine());
+    benchmark::DoNotOptimize(app::StateDigest::Hash(entries));
   }
 }
 BENCHMARK(BM_Digest)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,7 @@
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/prefs/PrefStore.h"
 
-namespace game {
+namespace app {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::string ReplayRecorder::Partial(const std::string& why) const {
   return text + "# the recording stops here: " + why + "\n";
 }
 
-}  // namespace game
+}  // namespace app

@@ -21,7 +21,7 @@ class Runtime;
 struct InputEvent;
 }  // namespace engine
 
-namespace game {
+namespace app {
 
 class ReplayRecorder {
  public:
@@ -68,4 +68,4 @@ class ReplayRecorder {
   bool finished = false;
 };
 
-}  // namespace game
+}  // namespace app

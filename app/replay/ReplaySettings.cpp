@@ -13,7 +13,7 @@
 #include "engine/net/NullHttpClient.h"
 #include "engine/platform/runtime/Runtime.h"
 
-namespace game {
+namespace app {
 
 namespace {
 
@@ -162,4 +162,4 @@ void RefuseHttp(engine::Runtime& runtime) {
   runtime.SetHttp(std::make_unique<engine::NullHttpClient>(engine::HttpSettings{}));
 }
 
-}  // namespace game
+}  // namespace app

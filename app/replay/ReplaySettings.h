@@ -29,7 +29,7 @@ namespace engine {
 class Runtime;
 }
 
-namespace game {
+namespace app {
 
 struct ReplaySettings {
   static constexpr int kVersion = 1;
@@ -60,4 +60,4 @@ std::string ContentIdentity(const std::vector<std::filesystem::path>& roots);
 /// refuses every request (its answers come from outside the inputs).
 void RefuseHttp(engine::Runtime& runtime);
 
-}  // namespace game
+}  // namespace app

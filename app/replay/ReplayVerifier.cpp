@@ -5,7 +5,7 @@
 #include "app/replay/StateDigest.h"
 #include "engine/core/Engine.h"
 
-namespace game {
+namespace app {
 
 std::string ReplayVerifier::Check(const std::string& line) {
   if (line.rfind("digest ", 0) == 0) {
@@ -45,4 +45,4 @@ std::string ReplayVerifier::Compare(const std::string& digest) {
          " (the state lines match: was a digest or state line edited?)";
 }
 
-}  // namespace game
+}  // namespace app

@@ -12,7 +12,7 @@ namespace engine {
 class Engine;
 }
 
-namespace game {
+namespace app {
 
 class ReplayVerifier {
  public:
@@ -32,4 +32,4 @@ class ReplayVerifier {
   int matched = 0;
 };
 
-}  // namespace game
+}  // namespace app

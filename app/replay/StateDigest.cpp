@@ -8,7 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/prefs/PrefStore.h"
 
-namespace game {
+namespace app {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string StateDigest::Hex(std::uint64_t hash) {
   return text;
 }
 
-}  // namespace game
+}  // namespace app

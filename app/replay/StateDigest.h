@@ -24,7 +24,7 @@ class Engine;
 class GameObject;
 }  // namespace engine
 
-namespace game {
+namespace app {
 
 struct StateEntry {
   std::uint64_t key = 0;    // the key's hash
@@ -54,4 +54,4 @@ class StateDigest {
   static std::string Hex(std::uint64_t hash);
 };
 
-}  // namespace game
+}  // namespace app

@@ -29,7 +29,7 @@ namespace engine {
 class Runtime;
 }
 
-namespace game {
+namespace app {
 
 struct ScriptStep {
   int frames = 0;        // frames to run before the next line
@@ -77,4 +77,4 @@ class ScriptCommands {
   NetworkSwitch network;
 };
 
-}  // namespace game
+}  // namespace app

@@ -7,7 +7,7 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 
-namespace game {
+namespace app {
 
 ScenarioRunner::ScenarioRunner(engine::HeadlessRuntime& runtime, std::ostream& out)
     : runtime(runtime),
@@ -41,10 +41,11 @@ std::string ScenarioRunner::RunLine(const std::string& line) {
     runtime.Frames(step.frames, frameTime);
   }
   if (step.dump) {
-    out << dumper.Dump(step.dumpWhat).dump() << '\n';
+    // Text the game holds is printed whatever it is: bytes that are not UTF-8 come out as U+FFFD.
+    out << dumper.Dump(step.dumpWhat).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     out.flush();
   }
   return {};
 }
 
-}  // namespace game
+}  // namespace app

@@ -13,7 +13,7 @@ namespace engine {
 class HeadlessRuntime;
 }
 
-namespace game {
+namespace app {
 
 class ScenarioRunner {
  public:
@@ -36,4 +36,4 @@ class ScenarioRunner {
   float frameTime;  // a replay's `delta` lines change it
 };
 
-}  // namespace game
+}  // namespace app

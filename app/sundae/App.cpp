@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "app/edge/Launch.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include "app/sundae/ScriptPlayer.h"
 #include "app/sundae/VideoOverlay.h"
 #include "engine/audio/SdlMixerAudio.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/platform/sdl/QuietStderr.h"
@@ -26,15 +29,9 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
-#include "game/GameTypes.h"
-#include "game/assets/GameAssets.h"
 #include "game/assets/Icons.h"
-#include "game/promo/CrossPromotionAds.h"
-#include "game/screens/HomeManager.h"
-#include "game/screens/UIManager.h"
-#include "game/services/AdsManager.h"
 
-namespace game {
+namespace app {
 
 namespace {
 constexpr float kScreenshotFrameTime = 1.f / 60.f;
@@ -45,14 +42,14 @@ App::App(AppOptions options, Pacing pacing) : options(std::move(options)), pacin
 App::~App() { Close(); }
 
 std::optional<int> App::Open() {
-  RegisterGameTypes();
-  RegisterGameAssets();
+  launch = std::make_unique<Launch>("sundae", options);
+  launch->settings.showFrameRate = options.showFps;
   // The icons are pictures drawn in code; only a window shows them.
-  RegisterGameIcons();
+  game::RegisterGameIcons();
 
   engine::SdlWindowOptions windowOptions;
-  windowOptions.width = options.windowWidth;
-  windowOptions.height = options.windowHeight;
+  windowOptions.width = options.screenWidth;
+  windowOptions.height = options.screenHeight;
   // A screenshot run steps fixed frames as fast as it can.
   screenshot = !options.screenshot.empty();
   windowOptions.vsync = !screenshot;
@@ -76,7 +73,7 @@ std::optional<int> App::Open() {
       engine::RuntimeConfig{options.ContentRoots(), dataDir, platform.Width(), platform.Height(),
                               options.caBundle},
       engine::RuntimeBackends{std::move(device), std::move(audio), std::move(analytics)});
-  if (options.seed) runtime->engine.random.Seed(*options.seed);
+  launch->Prepare(*runtime);
   engine::LocalAdSettings ads = options.ads;
   if (options.seed) ads.seed = *options.seed;
   const bool recording = !options.record.empty();
@@ -86,9 +83,6 @@ std::optional<int> App::Open() {
     runtime->SetRewardedAds(std::make_unique<engine::ScriptedRewardedAds>(runtime->notifications));
   else
     runtime->SetRewardedAds(std::make_unique<engine::LocalRewardedAds>(runtime->engine, runtime->notifications, ads));
-  if (!options.adUnit.empty()) AdsManager::productionAdUnitId = options.adUnit;
-  if (!options.testAdUnit.empty()) AdsManager::sampleAdUnitId = options.testAdUnit;
-  if (!options.catalogueHost.empty()) CrossPromotionAds::catalogueHost = options.catalogueHost;
   if (!options.recordUrls.empty()) {
     // Demos and tests see where a button leads without a browser or store opening.
     sdlDevice->SetOpener([file = options.recordUrls](const std::string& url) {
@@ -98,11 +92,7 @@ std::optional<int> App::Open() {
     });
   }
   runtime->SetQuit(std::make_unique<engine::LocalQuit>(runtime->prefs.get()));
-  const auto errors = runtime->ValidateContent();
-  if (!errors.empty()) {
-    std::cerr << "sundae: content has " << errors.size() << " error(s); not starting\n";
-    return 1;
-  }
+  if (!launch->ContentIsValid(*runtime)) return 1;
   engine::Runtime& rt = *runtime;
   sdlDevice->SetToastSink([&rt](const std::string& text) { rt.ui->ShowToast(text); });
   // No sound device is no reason to stop: the game plays silently. The sound
@@ -129,8 +119,6 @@ std::optional<int> App::Open() {
   if (!options.script.empty() && !script->Load(options.script)) return 2;
 
   if (beforeFirstScene) beforeFirstScene(*runtime);
-  UIManager::PackageName = options.packageName;
-  UIManager::showFrameRate = options.showFps;
   if (recording) {
     RefuseHttp(*runtime);
     ReplaySettings start;
@@ -146,10 +134,7 @@ std::optional<int> App::Open() {
     script->SetOnAct([this](const std::string& line) { recorder->Act(line); });
     engine::Log::Info("sundae: recording a replay; HTTP requests are refused and ads do only what a script says");
   }
-  if (!HomeManager::StartInScene(runtime->engine, options.scene)) {
-    std::cerr << "sundae: could not start in scene " << options.scene << " (see the error above)\n";
-    return 1;
-  }
+  if (!launch->FirstScene(runtime->engine, options.scene)) return 1;
   if (recorder) recorder->Start();
   if (!options.playVideo.empty())
     VideoOverlay::Open(runtime->engine, options.playVideo, platform.Width(), platform.Height());
@@ -192,13 +177,11 @@ bool App::Step() {
 }
 
 namespace {
-bool WriteText(const std::filesystem::path& file, const std::string& text) {
+// The replay replaces its file whole: a failed write leaves what was there.
+bool WriteText(const std::filesystem::path& file, const std::string& text, std::string& error) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  return static_cast<bool>(out);
+  return engine::AtomicFile::Replace(file, text, error);
 }
 }  // namespace
 
@@ -206,8 +189,9 @@ std::string App::StopRecording() {
   if (!recorder) return {};
   const std::string& text = recorder->Finish();
   std::string result = options.record.string();
-  if (!WriteText(options.record, text)) {
-    result = "replay not written: " + options.record.string() + " cannot be written";
+  std::string error;
+  if (!WriteText(options.record, text, error)) {
+    result = "replay not written: " + options.record.string() + ": " + error;
     status = 1;
   }
   recorder.reset();
@@ -216,7 +200,9 @@ std::string App::StopRecording() {
 
 std::string App::SaveReplayAfterFatal(const std::string& what) {
   if (!recorder) return {};
-  const bool written = WriteText(fatalReplayFile, recorder->Partial("fatal error: " + what));
+  std::string error;
+  const bool written = WriteText(fatalReplayFile, recorder->Partial("fatal error: " + what), error);
+  if (!written) std::cerr << "sundae: the replay so far is not written: " << fatalReplayFile << ": " << error << "\n";
   recorder.reset();
   return written ? fatalReplayFile : std::string();
 }
@@ -244,4 +230,4 @@ int App::Close() {
   return status;
 }
 
-}  // namespace game
+}  // namespace app

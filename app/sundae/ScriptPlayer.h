@@ -17,7 +17,7 @@ namespace engine {
 class Runtime;
 }
 
-namespace game {
+namespace app {
 
 class ScriptPlayer {
  public:
@@ -47,4 +47,4 @@ class ScriptPlayer {
   std::function<void(const std::string&)> onAct;
 };
 
-}  // namespace game
+}  // namespace app

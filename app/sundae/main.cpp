@@ -20,7 +20,7 @@ namespace {
 // A crash while recording still leaves the replay so far beside the saved
 // state. The handler only writes what is there, with calls that are safe in
 // it, and then lets the signal end the process as it would have.
-const game::App* recordingApp = nullptr;
+const app::App* recordingApp = nullptr;
 
 void WriteAll(int fd, const char* text, size_t size) {
   while (size > 0) {
@@ -54,17 +54,10 @@ extern "C" void OnFatalSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  game::AppOptions options;
+  app::AppOptions options;
   options.contentRoot = SUNDAE_CONTENT_DIR;
-  if (auto error = options.Parse(argc, argv)) {
-    std::cerr << "sundae: " << *error << "\n" << game::AppOptions::Usage();
-    return 2;
-  }
-  if (options.help) {
-    std::cout << game::AppOptions::Usage();
-    return 0;
-  }
-  game::App app(options);
+  if (auto status = options.Parse(argc, argv, std::cout, std::cerr)) return *status;
+  app::App app(options);
   if (!options.record.empty()) {
     recordingApp = &app;
     for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);

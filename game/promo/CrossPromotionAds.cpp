@@ -1,12 +1,9 @@
 #include "game/promo/CrossPromotionAds.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
-#include <system_error>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,19 +14,16 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
+#include "engine/video/Mp4Layout.h"
 #include "game/Settings.h"
+#include "game/Tags.h"
 #include "game/promo/Catalogue.h"
-#include "game/run/Tags.h"
-#include "game/services/GameStartup.h"
 
 namespace game {
 
 using engine::GameObject;
 using engine::Log;
-namespace fs = std::filesystem;
 
-std::string CrossPromotionAds::catalogueHost = Settings::kCatalogueHost;
-std::string CrossPromotionAds::quitPluginClass = Settings::kQuitPluginClass;
 
 namespace {
 
@@ -50,22 +44,6 @@ std::string Quoted(const std::string& text) {
 
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
-}
-
-bool ReadFile(const std::string& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  out = std::move(s).str();
-  return true;
 }
 
 // Stops an icon download when its routine ends early (the owner died).
@@ -91,14 +69,6 @@ void CrossPromotionAds::Reflect(engine::TypeBuilder<CrossPromotionAds>& t) {
   t.METHOD(StartDownloadingVideos).METHOD(DestroyAll).METHOD(QuitApplication);
 }
 
-CrossPromotionAds::CrossPromotionAds() {
-  const std::string host = "https://" + catalogueHost;
-  androidJSONUrl = host + "/games/android/newcrosspromotion/gamespromotion.JSON";
-  iosJSONUrl = host + "/games/android/newcrosspromotion/gamespromotionios.JSON";
-  androidImageUrl = host + "/games/android/newcrosspromotion/300x300/";
-  iosImageUrl = host + "/games/android/newcrosspromotion/300x300ios/";
-}
-
 void CrossPromotionAds::Awake() {
   if (instance && instance.Get() != this) {
     GetEngine().Destroy(&GetGameObject());
@@ -107,6 +77,12 @@ void CrossPromotionAds::Awake() {
   instance = this;
   engine::Engine& e = GetEngine();
   e.scenes.DontDestroyOnLoad(GetGameObject());
+  const GameSettings& settings = GameSettings::Of(e);
+  const std::string host = "https://" + settings.catalogueHost;
+  androidJSONUrl = host + "/games/android/newcrosspromotion/gamespromotion.JSON";
+  iosJSONUrl = host + "/games/android/newcrosspromotion/gamespromotionios.JSON";
+  androidImageUrl = host + "/games/android/newcrosspromotion/300x300/";
+  iosImageUrl = host + "/games/android/newcrosspromotion/300x300ios/";
   // Without a data directory there is no cache: the paths stay empty and
   // every file operation below does nothing (never the file system's root).
   const std::string base = e.Get<engine::Device>().DataDir().string();
@@ -114,12 +90,16 @@ void CrossPromotionAds::Awake() {
     jsonPath = base + "/Resources/gamespromotion.json";
     appIconPath = base + "/Resources/Icons/";
     videoPromotionPath = base + "/Resources/Videos/";
+    cache = PromoCache(base + "/Resources");
+    // No download of this run has started yet: every temporary file is a
+    // leftover of an interrupted one.
+    cache.RemoveStaleTemps();
   } else {
     Log::Info("CrossPromotionAds: no data directory, the promotion cache is off");
   }
   jsonUrl = androidJSONUrl;
   imageUrl = androidImageUrl;
-  if (GameStartup::switchLogOff) Log::SetGameLogEnabled(false);
+  if (settings.switchLogOff) Log::SetGameLogEnabled(false);
 }
 
 void CrossPromotionAds::OnDestroy() {
@@ -128,38 +108,7 @@ void CrossPromotionAds::OnDestroy() {
 
 engine::HttpClient* CrossPromotionAds::Http() const { return GetEngine().Find<engine::HttpClient>(); }
 
-bool CrossPromotionAds::FileExists(const std::string& path) const {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-bool CrossPromotionAds::WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + temp;
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temp;
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    error = "cannot rename " + temp + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
+bool CrossPromotionAds::FileExists(const std::string& path) const { return cache.Has(path); }
 
 // ---- the catalogue -------------------------------------------------------
 
@@ -190,7 +139,7 @@ engine::Routine CrossPromotionAds::GetJSONFile(PromoPanel panel, float retryDela
     Log::Warning("catalogue from ", jsonUrl, " refused: ", error);
     co_return;
   }
-  if (!WriteFileAtomically(jsonPath, request->Body(), error)) {
+  if (!cache.Write(jsonPath, request->Body(), error)) {
     Log::Info(kIoFailure, error);
     co_return;
   }
@@ -202,7 +151,7 @@ void CrossPromotionAds::ShowCrossPromoGames(const PromoPanel& panel) {
   GameObject* obj = panel.RefObj.Get();
   if (!obj || !obj->ActiveInHierarchy() || !FileExists(jsonPath)) return;
   std::string text, error;
-  if (!ReadFile(jsonPath, text, error)) {
+  if (!cache.Read(jsonPath, text, error, kCatalogueMaxBytes)) {
     Log::Info(kIoFailure, error);
     return;
   }
@@ -252,7 +201,7 @@ engine::Routine CrossPromotionAds::GetRemoteTexture(std::string imageName, Promo
     co_return;
   }
   const std::string jpeg = picture->EncodeJpeg();
-  if (jpeg.empty() || !WriteFileAtomically(appIconPath + imageName + ".jpg", jpeg, error)) {
+  if (jpeg.empty() || !cache.Write(appIconPath + imageName + ".jpg", jpeg, error)) {
     Log::Warning("icon ", url, " not stored: ", jpeg.empty() ? "JPEG encoding failed" : error);
     co_return;
   }
@@ -284,13 +233,30 @@ void CrossPromotionAds::StartDownloadingVideos() {
 engine::Routine CrossPromotionAds::DownloadVideo(std::string name, std::string url) {
   engine::HttpClient* http = Http();
   if (!http || videoPromotionPath.empty() || !Catalogue::IsSafeFileName(name)) co_return;
-  std::shared_ptr<engine::HttpRequest> request = co_await http->Get(url, Limits(kVideoMaxBytes, 300000));
-  if (!request->Ok()) {
-    Log::Info(request->Error());
+  const std::string path = videoPromotionPath + name + ".mp4";
+  std::string error;
+  // The body goes to disk as it arrives, never whole into memory; the file is
+  // kept only once it is all there and is an MP4.
+  std::shared_ptr<engine::AtomicFile> file = cache.StartWrite(path, error);
+  if (!file) {
+    Log::Info(kIoFailure, error);
     co_return;
   }
-  std::string error;
-  if (!WriteFileAtomically(videoPromotionPath + name + ".mp4", request->Body(), error)) Log::Info(kIoFailure, error);
+  // A named sink, not a temporary inside the co_await: g++ 12 ends the life of
+  // such temporaries too early across the suspension.
+  engine::BodySink sink = [file](std::string_view piece) { return file->Write(piece); };
+  std::shared_ptr<engine::HttpRequest> request = co_await http->Get(url, Limits(kVideoMaxBytes, 300000), sink);
+  if (!request->Ok()) {
+    Log::Info(request->Error(), file->Error().empty() ? "" : " (" + file->Error() + ")");
+    co_return;
+  }
+  const std::string problem = engine::Mp4LayoutProblem(
+      file->Size(), [&file](std::uint64_t at, void* out, std::size_t n) { return file->ReadAt(at, out, n); });
+  if (!problem.empty()) {
+    Log::Warning("video ", url, " not stored: ", problem);
+    co_return;  // the temporary file goes with `file`
+  }
+  if (!file->Commit()) Log::Info(kIoFailure, path, ": ", file->Error());
 }
 
 std::optional<std::string> CrossPromotionAds::GetPathToVideo(const std::string& filename) const {
@@ -302,31 +268,12 @@ std::optional<std::string> CrossPromotionAds::GetPathToVideo(const std::string& 
 
 // ---- stale files ---------------------------------------------------------
 
-void CrossPromotionAds::DeleteUnlisted(const std::string& folder, const std::string& extension,
-                                       const std::vector<std::string>& keep) {
-  if (folder.empty()) return;
-  std::error_code ec;
-  std::vector<std::string> stale;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() <= extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension))
-      continue;
-    if (!e.is_regular_file(ec)) continue;
-    const std::string path = folder + name;
-    if (!Contains(keep, path)) stale.push_back(path);
-  }
-  for (const std::string& path : stale) {
-    fs::remove(path, ec);
-    if (ec) Log::Info("cannot delete ", path, ": ", ec.message());
-  }
-}
-
 void CrossPromotionAds::DeleteUnusedIcons() {
-  if (isJSONDownloaded) DeleteUnlisted(appIconPath, ".jpg", imageNameListFromJSON);
+  if (isJSONDownloaded) cache.DeleteUnlisted(appIconPath, ".jpg", imageNameListFromJSON);
 }
 
 void CrossPromotionAds::DeleteUnusedVideos() {
-  if (isJSONDownloaded) DeleteUnlisted(videoPromotionPath, ".mp4", videoNameListFromJSON);
+  if (isJSONDownloaded) cache.DeleteUnlisted(videoPromotionPath, ".mp4", videoNameListFromJSON);
 }
 
 // ---- the more-games panel ------------------------------------------------
@@ -338,11 +285,7 @@ void CrossPromotionAds::Show(GameObject* RefObj, const engine::TemplateRef& RefB
     panel.imageNameList = std::make_shared<std::vector<std::string>>();
   if (!jsonPath.empty()) {
     const std::string resources = jsonPath.substr(0, jsonPath.rfind('/') + 1);
-    for (const std::string& folder : {resources, appIconPath, videoPromotionPath}) {
-      std::error_code ec;
-      fs::create_directories(folder, ec);
-      if (ec) Log::Info("cannot create ", folder, ": ", ec.message());
-    }
+    for (const std::string& folder : {resources, appIconPath, videoPromotionPath}) cache.PrepareFolder(folder);
   }
   engine::Engine& e = GetEngine();
   if (e.Get<engine::Device>().IsNetworkReachable()) StartRoutine(GetJSONFile(panel));
@@ -363,7 +306,7 @@ void CrossPromotionAds::DisplayAppIcon(const PromoPanel& panel) {
     shown.push_back(path);
     std::string bytes, error;
     std::optional<engine::Picture> picture;
-    if (ReadFile(path, bytes, error)) picture = engine::Picture::Decode(bytes, &error);
+    if (cache.Read(path, bytes, error, kIconMaxBytes)) picture = engine::Picture::Decode(bytes, &error);
     if (!picture) {
       Log::Warning("icon ", path, " unreadable: ", error);
       continue;
@@ -397,7 +340,7 @@ void CrossPromotionAds::OnClick(const std::string& pckgName) {
 }
 
 void CrossPromotionAds::QuitApplication() {
-  if (auto* quit = GetEngine().Find<engine::QuitService>()) quit->Quit(quitPluginClass);
+  if (auto* quit = GetEngine().Find<engine::QuitService>()) quit->Quit(GameSettings::Of(GetEngine()).quitPluginClass);
 }
 
 }  // namespace game

@@ -10,13 +10,17 @@
 //   /Resources/gamespromotion.json     the last catalogue, bytes as received
 //   /Resources/Icons/<image>.jpg       one icon per image name, re-encoded JPEG
 //   /Resources/Videos/<video>.mp4      one video per video name, bytes as received
-// Whether a file is cached is only whether it exists. Every file is written to
-// a temporary name and renamed, so the cache never holds part of a file.
+// Whether a file is cached is only whether it exists as a regular file. Every
+// file is written to a fresh temporary name and renamed, so the cache never
+// holds part of a file; the cache's folders and files are never reached
+// through a link (game/promo/PromoCache.h has the rules).
 //
 // What the catalogue controls is checked before it reaches the disk: names that
 // could leave their folder are refused, video addresses must be https, every
 // download has a size cap (catalogue 1 MiB, icon 4 MiB, video 64 MiB) and a
-// time limit, and an icon that does not decode is not stored. A catalogue that
+// time limit, and an icon that does not decode is not stored. A video streams
+// to a temporary file on disk and is kept only when its layout is a whole MP4
+// (engine/video/Mp4Layout.h). A catalogue that
 // parses is stored as received and every well-formed entry is used; an entry
 // of the wrong shape is passed over with a log line. Only a body that is not
 // JSON at all is refused, so that a broken answer never replaces the stored
@@ -33,6 +37,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/promo/PromoCache.h"
 
 namespace engine {
 class GameObject;
@@ -58,10 +63,6 @@ class CrossPromotionAds : public engine::Component {
   ENGINE_COMPONENT(CrossPromotionAds)
  public:
   static inline engine::Ref<CrossPromotionAds> instance;
-  /// The catalogue host (a setting, game/Settings.h); the apps may override it.
-  static std::string catalogueHost;
-  /// The quit plugin's Android class (a setting).
-  static std::string quitPluginClass;
 
   /// Download caps.
   static constexpr size_t kCatalogueMaxBytes = 1u << 20;
@@ -85,7 +86,6 @@ class CrossPromotionAds : public engine::Component {
   /// More-games panel openings so far; a failed download retries only for the latest.
   unsigned openings = 0;
 
-  CrossPromotionAds();
   void Awake() override;
   void OnDestroy() override;
 
@@ -127,10 +127,8 @@ class CrossPromotionAds : public engine::Component {
  private:
   engine::HttpClient* Http() const;
   bool FileExists(const std::string& path) const;
-  /// Writes `bytes` to `path` through a temporary file; false with `error` set.
-  static bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
-  static void DeleteUnlisted(const std::string& folder, const std::string& extension,
-                             const std::vector<std::string>& keep);
+
+  PromoCache cache;
 };
 
 }  // namespace game

@@ -128,7 +128,7 @@ def main():
         shutil.copy(level, os.path.join(other, "levels", "Level1.json"))
         with open(os.path.join(other, "levels", "Level1.json"), "a") as f:
             f.write("\n")
-        r = run([sim, "--verify", "--content", other, replays_path(tmp)])
+        r = run([sim, "--content", other, "--verify", replays_path(tmp)])
         check("other content is refused", r.returncode == 2 and "recorded with other content" in r.stderr,
               r.stderr[-1000:])
 

@@ -11,19 +11,18 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+import { launch } from './devtools.mjs';
+
 const [webDir, sim] = process.argv.slice(2);
-const chromium = process.env.CHROMIUM || 'chromium';
 const width = 540, height = 960;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const children = [];
-const profile = mkdtempSync(join(tmpdir(), 'sundae-record-'));
+const folder = mkdtempSync(join(tmpdir(), 'sundae-record-'));
+let server = null;
+let browser = null;
 function cleanup() {
-  for (const c of children) c.kill('SIGKILL');
-  try {
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
-  } catch {
-    // Chromium's last writes may still land; the folder is in the temp dir.
-  }
+  server?.kill('SIGKILL');
+  browser?.close();
+  rmSync(folder, { recursive: true, force: true });
 }
 function fail(message) {
   console.error('record test: ' + message);
@@ -32,74 +31,27 @@ function fail(message) {
 }
 setTimeout(() => fail('took longer than 4 minutes'), 240000).unref();
 
-function start(command, argv, pattern) {
-  const child = spawn(command, argv, { stdio: ['ignore', 'pipe', 'pipe'] });
-  children.push(child);
+// The page's files over HTTP on a free port; resolves with the port.
+function serve() {
+  server = spawn('python3', ['-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
+                 { stdio: ['ignore', 'pipe', 'pipe'] });
   return new Promise((resolve, reject) => {
     let seen = '';
     const look = (chunk) => {
       seen += chunk;
-      const m = pattern.exec(seen);
-      if (m) resolve(m);
+      const m = /port (\d+)/.exec(seen);
+      if (m) resolve(m[1]);
     };
-    child.stdout.on('data', look);
-    child.stderr.on('data', look);
-    child.on('exit', (code) => reject(new Error(`${command} exited (${code}): ${seen.slice(-2000)}`)));
+    server.stdout.on('data', look);
+    server.stderr.on('data', look);
+    server.on('exit', (code) => reject(new Error(`the file server exited (${code}): ${seen.slice(-2000)}`)));
   });
-}
-
-// The few DevTools calls this test needs.
-async function connect(url) {
-  const ws = new WebSocket(url);
-  const pending = new Map();
-  let next = 1;
-  ws.onmessage = (event) => {
-    const message = JSON.parse(event.data);
-    const waiter = pending.get(message.id);
-    if (!waiter) return;
-    pending.delete(message.id);
-    if (message.error) waiter.reject(new Error(JSON.stringify(message.error)));
-    else waiter.resolve(message.result);
-  };
-  await new Promise((resolve, reject) => {
-    ws.onopen = resolve;
-    ws.onerror = () => reject(new Error('no DevTools connection'));
-  });
-  const send = (method, params = {}) => {
-    const id = next++;
-    ws.send(JSON.stringify({ id, method, params }));
-    return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
-  };
-  const evaluate = async (expression) => {
-    const r = await send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
-    if (r.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(r.exceptionDetails)}`);
-    return r.result.value;
-  };
-  const waitFor = async (expression, seconds, what) => {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const value = await evaluate(expression);
-      if (value) return value;
-      if (Date.now() > end) fail(`${what} did not happen within ${seconds} s`);
-      await sleep(100);
-    }
-  };
-  const mouse = (type, x, y) =>
-    send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
-  return { send, evaluate, waitFor, mouse };
 }
 
 async function main() {
-  const [, port] = await start('python3', ['-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
-                                /port (\d+)/);
-  const [, devtools] = await start(chromium, [
-    '--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--no-first-run', '--mute-audio',
-    `--window-size=${width},${height}`, `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank',
-  ], /DevTools listening on ws:\/\/127\.0\.0\.1:(\d+)\//);
-  const targets = await (await fetch(`http://127.0.0.1:${devtools}/json/list`)).json();
-  const s = await connect(targets.find((t) => t.type === 'page').webSocketDebuggerUrl);
-  await s.send('Runtime.enable');
+  const port = await serve();
+  browser = await launch({ width, height });
+  const s = await browser.newPage();
   await s.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
   await s.send('Page.navigate', { url: `http://127.0.0.1:${port}/index.html?record&seed=5` });
   await s.waitFor('window.sundaeFrames > 0', 120, 'the first frame');
@@ -130,7 +82,7 @@ async function main() {
                                  ['the seed', /^# replay seed 5$/m], ['digests', /^digest /m]])
     if (!pattern.test(replay)) fail(`the replay holds no ${what}:\n${replay.slice(0, 3000)}`);
 
-  const file = join(profile, 'browser-replay.sim');
+  const file = join(folder, 'browser-replay.sim');
   writeFileSync(file, replay);
   const r = spawnSync(sim, ['--verify', file], { encoding: 'utf8', timeout: 120000 });
   if (r.status !== 0) fail(`sundae-sim --verify: exit ${r.status}\n${(r.stderr || '').slice(-3000)}`);

@@ -16,8 +16,8 @@
 
 namespace {
 
-using game::ReplayRecorder;
-using game::ReplayVerifier;
+using app::ReplayRecorder;
+using app::ReplayVerifier;
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
@@ -48,7 +48,7 @@ class ReplayRecorderTest : public ::testing::Test {
   engine::HeadlessRuntime sim;
   engine::GameObject* first = nullptr;
   engine::GameObject* second = nullptr;
-  game::ReplaySettings settings;
+  app::ReplaySettings settings;
 };
 
 TEST_F(ReplayRecorderTest, StateLinesNameSiblingsAndCarryOnlyChanges) {

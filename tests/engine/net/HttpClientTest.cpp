@@ -21,6 +21,7 @@
 #include "engine/net/CurlHttpClient.h"
 #include "engine/net/NullHttpClient.h"
 #include "tests/support/TestHttps.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ using testing_support::TestHttpsServer;
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  HttpClientTest() : folder(testing_support::MakeTempFolder()), server(ca, folder) {
+  HttpClientTest() : server(ca, folder) {
     std::ofstream(folder / "ca.pem") << ca.CertPem();
     auto& r = server.Routes();
     r.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("sundae", "text/plain"); });
@@ -74,8 +75,6 @@ class HttpClientTest : public ::testing::Test {
     stallGate.OpenAll();
     heldGate.OpenAll();
     server.Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 
   engine::HttpSettings Settings() {
@@ -90,7 +89,7 @@ class HttpClientTest : public ::testing::Test {
   }
 
   TestCa ca{"Sundae Test CA"};
-  std::filesystem::path folder;
+  testing_support::TempDir folder{"sundae-net-"};
   TestHttpsServer server;
   Gate stallGate, heldGate;
   std::atomic<int> heldArrived{0};
@@ -166,6 +165,42 @@ TEST_F(HttpClientTest, CutsOffAnswersOverTheCapAndStalls) {
   EXPECT_FALSE(r->Ok());
 }
 
+// A body handed to a sink never collects in memory; the cap counts what the
+// sink took, and a sink that cannot keep a piece ends the request.
+TEST_F(HttpClientTest, BodiesGoToTheirSinkUnderTheCap) {
+  CurlHttpClient client(Settings());
+  struct Case {
+    const char* path;
+    size_t cap;
+    bool sinkRefuses;
+    const char* error;  // empty when it succeeds
+  } cases[] = {
+      {"/big-chunked", 5000, false, ""},
+      {"/big-chunked", 4500, false, "response larger than 4500 bytes"},
+      {"/big", 1000, false, "response larger than 1000 bytes"},
+      {"/big-chunked", 5000, true, "the body could not be stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
+    std::string stored;
+    HttpLimits limits;
+    limits.maxBytes = c.cap;
+    auto r = client.Start(server.Url(c.path), limits, [&](std::string_view piece) {
+      stored += piece;
+      return !c.sinkRefuses;
+    });
+    Finish(client, *r);
+    ASSERT_TRUE(r->Done());
+    EXPECT_EQ(r->Error(), c.error);
+    EXPECT_TRUE(r->Body().empty());
+    EXPECT_LE(stored.size(), c.cap);
+    if (!*c.error) {
+      EXPECT_EQ(stored, std::string(5000, 'y'));
+      EXPECT_EQ(r->Received(), 5000u);
+    }
+  }
+}
+
 TEST_F(HttpClientTest, RefusesWithoutAConnection) {
   engine::HttpSettings s = Settings();
   bool network = true;
@@ -237,8 +272,7 @@ TEST(CurlHttpClientLoad, WithoutUsableCurlEveryRequestFailsWithOneLoggedReason) 
       {"libm.so.6", "HTTPS unavailable: cannot load libm.so.6 (no symbol curl_global_init)"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> logged;
-    engine::Log::SetSink([&](engine::LogLevel, const std::string& line) { logged.push_back(line); });
+    testing_support::LogCapture logged(testing_support::kAllLevels);
     {
       engine::HttpSettings s;
       s.loopbackOnly = true;
@@ -254,7 +288,6 @@ TEST(CurlHttpClientLoad, WithoutUsableCurlEveryRequestFailsWithOneLoggedReason) 
       }
       EXPECT_EQ(client.InFlight(), 0u) << c.library;
     }
-    engine::Log::SetSink({});
     ASSERT_EQ(logged.size(), 1u) << c.library;
     EXPECT_EQ(logged[0].rfind(c.error, 0), 0u) << logged[0];
   }

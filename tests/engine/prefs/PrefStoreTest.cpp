@@ -1,9 +1,6 @@
 #include "engine/prefs/PrefStore.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,17 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "tests/support/KillLoop.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using engine::Log;
-using engine::LogLevel;
 using engine::PrefStore;
 
 namespace {
@@ -50,24 +49,9 @@ std::string WithEndLine(const std::string& body, std::size_t count) {
 
 class PrefStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    path = dir / "prefs";
-    Log::SetSink([this](LogLevel level, const std::string& line) {
-      if (level == LogLevel::Error) errors.push_back(line);
-    });
-  }
-  void TearDown() override {
-    Log::SetSink({});
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  fs::path dir;
-  fs::path path;
-  std::vector<std::string> errors;
+  testing_support::TempDir dir{"prefs-test-"};
+  fs::path path = dir / "prefs";
+  testing_support::LogCapture errors;
 };
 
 TEST_F(PrefStoreTest, ValuesSurviveReopenWithAwkwardKeys) {
@@ -208,18 +192,85 @@ TEST_F(PrefStoreTest, OnlyTheThreeNewestBadFilesAreKept) {
   EXPECT_EQ(ReadFile(dir / "prefs.bad-6"), "broken 6");
 }
 
-// A link planted where the temporary file goes is neither followed nor kept.
-TEST_F(PrefStoreTest, LinkInThePlaceOfTheTempFileIsNotWrittenThrough) {
+// Whatever sits at a temporary file's name (a link to another file, a hard
+// link, a folder: planted, or left by an older build) is never written
+// through, never deleted unless it is a plain file of ours, and never stops a
+// save.
+TEST_F(PrefStoreTest, NothingAtATempNameIsWrittenThroughOrBlocksSaves) {
   const fs::path victim = dir / "victim";
-  WriteFile(victim, "precious");
-  fs::create_symlink(victim, dir / "prefs.tmp");
-  PrefStore store(path);
-  fs::create_symlink(victim, dir / "prefs.tmp");  // again, after the load cleared it
-  store.SetInt("level_no", 2);
-  EXPECT_TRUE(store.Flush());
-  EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ(PrefStore(path).GetInt("level_no"), 2);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+  };
+  const Case cases[] = {
+      {"symlink", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"hard link", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+      {"folder with a file in it",
+       [&](const fs::path& at) {
+         fs::create_directory(at);
+         WriteFile(at / "inside", "kept");
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"prefs.tmp", "prefs.tmp-AbC123"}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + name);
+      WriteFile(victim, "precious");
+      c.plant(dir / name);
+      const bool plainFile = std::string(c.what) == "hard link";
+      {
+        PrefStore store(path);
+        store.SetInt("level_no", 2);
+        EXPECT_TRUE(store.Flush()) << store.SaveError();
+      }
+      EXPECT_EQ(ReadFile(victim), "precious");
+      EXPECT_FALSE(fs::is_symlink(path));
+      EXPECT_EQ(PrefStore(path).GetInt("level_no"), 2);
+      // A plain file at a temp name is a flush cut short: ours, deleted. The rest stays.
+      EXPECT_EQ(fs::exists(fs::symlink_status(dir / name)), !plainFile);
+      std::error_code ec;
+      fs::remove_all(dir / name, ec);
+      fs::remove(path, ec);
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A damaged store that cannot be moved aside (here the aside counter is at the
+// top of its range, so the next name would wrap onto an existing one) is the
+// only copy of the player's progress: it stays as it is, the game plays from
+// defaults, and saves say they are off rather than overwrite it.
+TEST_F(PrefStoreTest, DamagedStoreThatCannotBeMovedAsideIsNeverOverwritten) {
+  WriteFile(path, "damaged but precious");
+  WriteFile(dir / ("prefs.bad-" + std::to_string(ULONG_MAX)), "older");
+  WriteFile(dir / "prefs.bad-0", "oldest");
+  {
+    PrefStore store(path);
+    EXPECT_TRUE(store.Keys().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("saves are off"), std::string::npos) << errors[0];
+    store.SetInt("TotalMoney", 7);
+    EXPECT_EQ(store.GetInt("TotalMoney"), 7);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_NE(store.SaveError().find("saves are off"), std::string::npos) << store.SaveError();
+    EXPECT_TRUE(store.IsDirty());
+  }
+  EXPECT_EQ(ReadFile(path), "damaged but precious");
+  EXPECT_EQ(ReadFile(dir / "prefs.bad-0"), "oldest");
+}
+
+// Pruning deletes only kept-aside regular files; a folder once moved aside
+// keeps what is in it and does not count among the three kept files.
+TEST_F(PrefStoreTest, PruningLeavesKeptAsideFoldersAlone) {
+  fs::create_directory(path);
+  WriteFile(path / "inside", "kept");
+  { PrefStore store(path); }  // the folder becomes prefs.bad-1
+  for (int i = 2; i <= 5; ++i) {
+    WriteFile(path, "broken " + std::to_string(i));
+    PrefStore store(path);
+  }
+  EXPECT_EQ(ReadFile(dir / "prefs.bad-1" / "inside"), "kept");
+  EXPECT_FALSE(fs::exists(dir / "prefs.bad-2"));
+  for (const char* kept : {"prefs.bad-3", "prefs.bad-4", "prefs.bad-5"}) EXPECT_TRUE(fs::is_regular_file(dir / kept)) << kept;
 }
 
 TEST_F(PrefStoreTest, DirectoryInThePlaceOfTheFileIsMovedAside) {
@@ -312,15 +363,16 @@ TEST_F(PrefStoreTest, LeftoverTempFileFromACutFlushIsIgnored) {
 }
 
 // The writer side of the crash test: every key holds the same counter; each
-// round bumps it, flushes and reports the flushed value through the pipe.
-[[noreturn]] void RunWriter(const fs::path& path, const std::vector<std::string>& keys, int out) {
+// round bumps it, flushes and reports the flushed value.
+void RunWriter(const fs::path& path, const std::vector<std::string>& keys,
+               const std::function<void(const std::int32_t&)>& report) {
   PrefStore store(path);
   std::int32_t value = store.GetInt(keys[0]);
   for (;;) {
     ++value;
     for (const std::string& key : keys) store.SetInt(key, value);
     if (!store.Flush()) ::_exit(2);
-    if (::write(out, &value, sizeof value) != sizeof value) ::_exit(3);
+    report(value);
   }
 }
 
@@ -339,31 +391,13 @@ TEST_F(PrefStoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
   std::int32_t known = 0;  // the value on disk before this round
   int sawNewer = 0;
   for (int round = 0; round < 200; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      RunWriter(path, keys, pipeFds[1]);
-    }
-    ::close(pipeFds[1]);
-
     // Let the writer get a few flushes in, then strike somewhere inside the next one.
-    std::int32_t acked = known;
-    for (int n = static_cast<int>(rng() % 3); n > 0; --n) {
-      std::int32_t v;
-      if (::read(pipeFds[0], &v, sizeof v) != sizeof v) break;
-      acked = v;
-    }
-    volatile unsigned spin = rng() % 400000;
-    while (spin > 0) spin = spin - 1;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer failed with status " << status;
-    for (std::int32_t v; ::read(pipeFds[0], &v, sizeof v) == sizeof v;) acked = v;
-    ::close(pipeFds[0]);
+    const int flushes = static_cast<int>(rng() % 3);
+    const unsigned spin = rng() % 400000;
+    const auto run = testing_support::KillDuring<std::int32_t>(
+        [&](const auto& report) { RunWriter(path, keys, report); }, flushes, spin);
+    ASSERT_TRUE(run.killed) << "writer failed with status " << run.status;
+    const std::int32_t acked = run.reports.empty() ? known : run.reports.back();
 
     PrefStore store(path);
     ASSERT_TRUE(errors.empty()) << "round " << round << ": " << errors[0];

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -17,7 +18,6 @@
 #include "engine/content/StateDump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
@@ -32,7 +32,8 @@
 #include "game/promo/Catalogue.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
-#include "game/services/GameStartup.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestHttps.h"
 
 namespace {
@@ -52,6 +53,20 @@ json Video(const std::string& package, const std::string& video, const std::stri
   return {{"packagename_videoname_gamename_url", {package, video, name, url}}};
 }
 
+// One ISO base media box: size, type, payload.
+std::string Box(const std::string& type, const std::string& payload) {
+  const uint32_t n = static_cast<uint32_t>(8 + payload.size());
+  const char size[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+  return std::string(size, 4) + type + payload;
+}
+
+// The smallest file with an MP4's layout (signature, index, samples), its
+// samples holding `payload`.
+std::string Mp4Bytes(const std::string& payload) {
+  return Box("ftyp", std::string("isom\0\0\2\0isom", 12)) + Box("moov", Box("mvhd", std::string(100, '\0'))) +
+         Box("mdat", payload);
+}
+
 std::string IconBytes(uint8_t shade) {
   engine::Picture p;
   p.width = p.height = 8;
@@ -61,7 +76,7 @@ std::string IconBytes(uint8_t shade) {
 
 class CrossPromotionTest : public ::testing::Test {
  protected:
-  CrossPromotionTest() : folder(testing_support::MakeTempFolder()), data(folder / "data"), server(ca, folder) {
+  CrossPromotionTest() : data(folder / "data"), server(ca, folder) {
     std::ofstream(folder / "ca.pem") << ca.CertPem();
     auto& r = server.Routes();
     r.Get(kCataloguePath, [this](const httplib::Request&, httplib::Response& res) {
@@ -90,17 +105,18 @@ class CrossPromotionTest : public ::testing::Test {
       const std::string name = req.matches[1];
       Count("video:" + name);
       videoGate.Wait(name);
-      res.set_content("video of " + name, "video/mp4");
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = videos.find(name);
+      res.set_content(it == videos.end() ? Mp4Bytes("video of " + name) : it->second, "video/mp4");
     });
     server.Start();
-    engine::Log::SetSink([this](engine::LogLevel, const std::string& line) {
-      logs.push_back(line);
+    logs.Watch([this](const std::string& line) {
       if (sim && line.find("HTTP error 500") != std::string::npos) failedAt.push_back(Now());
     });
     game::RegisterGameTypes();
     game::RegisterGameAssets();
-    game::GameStartup::switchLogOff = false;
-    CrossPromotionAds::catalogueHost = server.Host();
+    settings.switchLogOff = false;
+    settings.catalogueHost = server.Host();
     iconGate.OpenAll();
     catalogueGate.OpenAll();
   }
@@ -109,10 +125,6 @@ class CrossPromotionTest : public ::testing::Test {
     catalogueGate.OpenAll();
     videoGate.OpenAll();
     server.Stop();
-    engine::Log::SetSink({});
-    CrossPromotionAds::catalogueHost = game::Settings::kCatalogueHost;
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 
   void Count(const std::string& what) {
@@ -135,6 +147,7 @@ class CrossPromotionTest : public ::testing::Test {
   void Boot() {
     sim = std::make_unique<engine::HeadlessRuntime>(
         engine::HeadlessConfig{{SUNDAE_SOURCE_DIR "/content"}, data, 1080, 1920, false, folder / "ca.pem"});
+    sim->GetEngine().Provide<game::GameSettings>(settings);
     ASSERT_TRUE(sim->GetRuntime().LoadScene(1));
     ASSERT_TRUE(Ads());
   }
@@ -202,7 +215,8 @@ class CrossPromotionTest : public ::testing::Test {
   }
 
   testing_support::TestCa ca{"Sundae Test CA"};
-  fs::path folder, data;
+  testing_support::TempDir folder{"sundae-net-"};
+  fs::path data;
   testing_support::TestHttpsServer server;
   Gate catalogueGate, iconGate, videoGate;
   std::mutex mutex;
@@ -212,8 +226,10 @@ class CrossPromotionTest : public ::testing::Test {
   std::vector<double> failedAt;  // when the game logged each failed catalogue request
   bool anyIcon = false;
   std::map<std::string, std::string> icons;
+  std::map<std::string, std::string> videos;  // bodies by name; others get a small MP4
   std::map<std::string, int> hits;
-  std::vector<std::string> logs;
+  testing_support::LogCapture logs{testing_support::kAllLevels};
+  game::GameSettings settings;
   std::unique_ptr<engine::HeadlessRuntime> sim;
 };
 
@@ -392,13 +408,14 @@ TEST_F(CrossPromotionTest, CatalogueRetriesEndWithThePanelsOpening) {
 TEST_F(CrossPromotionTest, ACatalogueThatCannotBeStoredLeavesNoneBehind) {
   Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}});
   Icon("alpha", IconBytes(100));
-  // The catalogue file is gone and its rewrite fails: the temporary name is taken by a folder.
-  fs::create_directories(data / "Resources/gamespromotion.json.tmp/blocked");
+  // The catalogue file is gone and its rewrite fails: a folder holds its name.
+  fs::create_directories(data / "Resources/gamespromotion.json/blocked");
   Boot();
   Open();
   ASSERT_TRUE(Until([&] { return LogsWith("IOException while Json Write: ") == 1; }));
   EXPECT_FALSE(Ads()->isJSONDownloaded);
-  EXPECT_FALSE(fs::exists(data / "Resources/gamespromotion.json"));
+  EXPECT_FALSE(fs::is_regular_file(data / "Resources/gamespromotion.json"));
+  EXPECT_TRUE(fs::exists(data / "Resources/gamespromotion.json/blocked"));
   Close();
   sim->Device().SetNetwork(false);
   Open();
@@ -532,7 +549,7 @@ TEST_F(CrossPromotionTest, VideosAreFoundOnlyOnceFullyStoredAndStaleOnesGo) {
   videoGate.OpenAll();
   ASSERT_TRUE(Until([&] { return Ads()->GetPathToVideo("alphaclip").has_value(); }));
   EXPECT_EQ(*Ads()->GetPathToVideo("alphaclip"), data.string() + "/Resources/Videos/alphaclip.mp4");
-  EXPECT_EQ(Read(*Ads()->GetPathToVideo("alphaclip")), "video of alphaclip");
+  EXPECT_EQ(Read(*Ads()->GetPathToVideo("alphaclip")), Mp4Bytes("video of alphaclip"));
 }
 
 TEST_F(CrossPromotionTest, OneCatalogueObjectAcrossLoadsAndQuitEndsTheApp) {
@@ -546,6 +563,124 @@ TEST_F(CrossPromotionTest, OneCatalogueObjectAcrossLoadsAndQuitEndsTheApp) {
   EXPECT_TRUE(sim->Quit().Requested());
   EXPECT_EQ(sim->Quit().PluginClass(), game::Settings::kQuitPluginClass);
   EXPECT_NE(Read(data / "prefs.txt").find("TotalMoney"), std::string::npos) << "saved state flushed";
+}
+
+// Links planted in the cache, by name or as a whole folder, are never written
+// through, followed or swept: what they point at stays as it was, and a linked
+// folder is named in the log and left alone.
+TEST_F(CrossPromotionTest, LinksInTheCacheAreNeverWrittenThroughOrFollowed) {
+  const fs::path outside = folder / "outside";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool iconStored;   // a fresh alpha.jpg lands in the cache
+    const char* logs;  // a part of the line naming a foreign folder, or null
+  };
+  const Case cases[] = {
+      {"symlink at the icon's name", [&] { fs::create_symlink(outside / "victim.jpg", data / "Resources/Icons/alpha.jpg"); }, true, nullptr},
+      {"hard link at a stale icon's name",
+       [&] { fs::create_hard_link(outside / "victim.jpg", data / "Resources/Icons/old.jpg"); }, true, nullptr},
+      {"symlink at a stale icon's name",
+       [&] { fs::create_symlink(outside / "victim.jpg", data / "Resources/Icons/old.jpg"); }, true, nullptr},
+      {"Icons is a linked folder",
+       [&] {
+         fs::remove_all(data / "Resources/Icons");
+         fs::create_directory_symlink(outside, data / "Resources/Icons");
+       },
+       false, "Icons is a link"},
+      {"Resources is a linked folder",
+       [&] {
+         fs::remove_all(data / "Resources");
+         fs::create_directory_symlink(outside, data / "Resources");
+       },
+       false, "Resources is a link"},
+  };
+  Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}},
+         {"VideoPromotionDetails", {Video("com.maker.alpha", "alphaclip", "Alpha Run", server.Url("/videos/alphaclip"))}}});
+  Icon("alpha", IconBytes(100));
+  videoGate.OpenAll();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.jpg") << "precious";
+    std::ofstream(outside / "unlisted.jpg") << "not ours";
+    std::ofstream(outside / "unlisted.mp4") << "not ours";
+    Store("Icons/placeholder", "");
+    Store("Videos/placeholder", "");
+    c.plant();
+    logs.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hits.clear();
+    }
+    Boot();
+    Open();
+    ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
+    Ads()->StartDownloadingVideos();
+    ASSERT_TRUE(Settle());
+    sim->Frames(2);
+    std::vector<std::string> outsideFiles;
+    for (const auto& e : fs::directory_iterator(outside)) outsideFiles.push_back(e.path().filename().string());
+    std::sort(outsideFiles.begin(), outsideFiles.end());
+    EXPECT_EQ(outsideFiles, (std::vector<std::string>{"unlisted.jpg", "unlisted.mp4", "victim.jpg"}));
+    EXPECT_EQ(Read(outside / "victim.jpg"), "precious");
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(data / "Resources/Icons/alpha.jpg")), c.iconStored);
+    if (c.logs) {
+      EXPECT_GE(LogsWith(c.logs), 1);
+      EXPECT_EQ(Buttons(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(data / "Resources/Icons/old.jpg")))
+          << "a stale regular file is swept, a link left";
+    }
+    sim.reset();
+  }
+}
+
+// A video is kept only when it arrived whole and has an MP4's layout; the
+// refused body leaves nothing behind, not even its temporary file.
+TEST_F(CrossPromotionTest, VideosThatAreNotWholeMp4FilesAreNotKept) {
+  const std::string clip = Mp4Bytes(std::string(3000, 'v'));
+  const struct Case {
+    const char* what;
+    std::string body;
+    bool kept;
+  } cases[] = {
+      {"a whole clip", clip, true},
+      {"half a clip", clip.substr(0, clip.size() / 2), false},
+      {"random bytes", std::string("\x13\x9a\x00\x01garbage\xff\xfe", 13) + std::string(500, '\x7f'), false},
+      {"an HLS playlist", "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nclip0.ts\n", false},
+      {"a web page", "<!doctype html><title>not found</title>", false},
+      {"a signature and nothing else", Box("ftyp", std::string("isom\0\0\2\0isom", 12)), false},
+  };
+  json list = json::array();
+  for (const Case& c : cases) {
+    const std::string name = std::string("v") + std::to_string(&c - cases);
+    videos[name] = c.body;
+    list.push_back(Video("com.maker.alpha", name, "Alpha Run", server.Url("/videos/" + name)));
+  }
+  Serve({{"GameDetails", json::array()}, {"VideoPromotionDetails", list}});
+  videoGate.OpenAll();
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded; }));
+  Ads()->StartDownloadingVideos();
+  ASSERT_TRUE(Settle());
+  sim->Frames(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("v") + std::to_string(&c - cases);
+    EXPECT_EQ(Ads()->GetPathToVideo(name).has_value(), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(Read(*Ads()->GetPathToVideo(name)), clip);
+    }
+  }
+  EXPECT_EQ(LogsWith("not stored"), 5);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(data / "Resources/Videos")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"v0.mp4"}) << "no temporary file stays";
 }
 
 }  // namespace
