@@ -200,11 +200,17 @@ void Renderer::Impl::DrawOutlines(const RenderFrame& frame) {
     glDepthFunc(d.outline.visibleOnly ? GL_LEQUAL : GL_ALWAYS);
     glStencilFunc(GL_NOTEQUAL, ref, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    glUniform1f(widthLoc, d.outline.widthPx);
-    glUniform4f(colorLoc, d.outline.color.r, d.outline.color.g, d.outline.color.b,
-                d.outline.color.a);
+    // A soft wide glow first, then a bright rim over it: the outline reads as a
+    // lit edge on any background, even when its colour is a dark one.
+    const Color c = d.outline.color;
+    const float rim = std::max(3.f, d.outline.widthPx * 1.8f);
+    glUniform1f(widthLoc, rim * 2.2f);
+    glUniform4f(colorLoc, c.r * 0.5f + 0.5f, c.g * 0.5f + 0.5f, c.b * 0.5f + 0.5f, c.a * 0.35f);
     glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-    stats.drawCalls += 2;
+    glUniform1f(widthLoc, rim);
+    glUniform4f(colorLoc, c.r * 0.6f + 0.4f, c.g * 0.6f + 0.4f, c.b * 0.6f + 0.4f, c.a);
+    glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    stats.drawCalls += 3;
     ++stats.outlines;
   }
   glDisable(GL_STENCIL_TEST);

@@ -315,6 +315,41 @@ MeshData Hand() {
 
 }  // namespace
 
+// A glassy dome of radius 1 on y = 0 (drawn see-through by its colour's alpha).
+MeshData ShieldBubble() {
+  MeshBuilder b;
+  b.SetColor({0.7f, 0.95f, 1.f});
+  std::vector<LathePoint> profile;
+  for (int i = 0; i <= 8; ++i) {
+    const float a = 0.5f * kPi * static_cast<float>(i) / 8;
+    profile.push_back({std::cos(a), std::sin(a)});
+  }
+  b.Lathe(profile, 24);
+  b.SetColor(kWhite);
+  b.Torus({0, 0.02f, 0}, 1.f, 0.06f, 32, 6);
+  return b.Take();
+}
+
+// Three rings on y = 0 (radii 0.8, 1.15, 1.5) in the red and silver of a
+// magnet's poles: the field around the stack.
+MeshData MagnetField() {
+  MeshBuilder b;
+  constexpr int kArcs = 8;
+  for (float r : {0.8f, 1.15f, 1.5f}) {
+    for (int i = 0; i < kArcs; ++i) {
+      const float a = 2 * kPi * static_cast<float>(i) / kArcs, step = 2 * kPi / kArcs;
+      std::vector<Vec3> path;
+      for (int k = 0; k <= 6; ++k) {
+        const float t = a + step * 0.72f * static_cast<float>(k) / 6;
+        path.push_back({r * std::cos(t), 0, r * std::sin(t)});
+      }
+      b.SetColor(i % 2 ? kSilver : kCandyRed);
+      b.Tube(path, std::vector<float>(path.size(), 0.05f), 6);
+    }
+  }
+  return b.Take();
+}
+
 void DefineGameMeshes() {
   struct Named {
     const char* name;
@@ -325,7 +360,8 @@ void DefineGameMeshes() {
                        {"strawberry", Strawberry}, {"sprinkles", Sprinkles}, {"straw", Straw},
                        {"biscuit", Biscuit},   {"lid", Lid},           {"machine", Machine},
                        {"gate", Gate},         {"obstacle", Obstacle}, {"track", Track},
-                       {"rainbow", Rainbow},   {"block", Block},       {"hand", Hand}};
+                       {"rainbow", Rainbow},   {"block", Block},       {"hand", Hand},
+                       {"shield_bubble", ShieldBubble}, {"magnet_field", MagnetField}};
   for (const Named& n : all) MeshLibrary::Define(n.name, n.build);
 }
 
