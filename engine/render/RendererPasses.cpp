@@ -200,15 +200,15 @@ void Renderer::Impl::DrawOutlines(const RenderFrame& frame) {
     glDepthFunc(d.outline.visibleOnly ? GL_LEQUAL : GL_ALWAYS);
     glStencilFunc(GL_NOTEQUAL, ref, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    // A soft wide glow first, then a bright rim over it: the outline reads as a
-    // lit edge on any background, even when its colour is a dark one.
+    // A soft, light glow well past the rim first, then the rim itself at its
+    // width and colour: the outline reads as a lit edge on any background, even
+    // when its colour is a dark one.
     const Color c = d.outline.color;
-    const float rim = std::max(3.f, d.outline.widthPx * 1.8f);
-    glUniform1f(widthLoc, rim * 2.2f);
-    glUniform4f(colorLoc, c.r * 0.5f + 0.5f, c.g * 0.5f + 0.5f, c.b * 0.5f + 0.5f, c.a * 0.35f);
+    glUniform1f(widthLoc, d.outline.widthPx + std::max(5.f, viewportHeight / 110.f));
+    glUniform4f(colorLoc, c.r * 0.4f + 0.6f, c.g * 0.4f + 0.6f, c.b * 0.4f + 0.6f, c.a * 0.45f);
     glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-    glUniform1f(widthLoc, rim);
-    glUniform4f(colorLoc, c.r * 0.6f + 0.4f, c.g * 0.6f + 0.4f, c.b * 0.6f + 0.4f, c.a);
+    glUniform1f(widthLoc, d.outline.widthPx);
+    glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
     glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, 1);
     stats.drawCalls += 3;
     ++stats.outlines;

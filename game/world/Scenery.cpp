@@ -103,11 +103,11 @@ MeshData Lollipop() {
   b.Cylinder({0, 0, 0}, 0.09f, 0.09f, 4.f, 10);
   b.SetTransform(Mat4::TRS({0, 4.9f, 0}, Quat::AxisAngle({1, 0, 0}, kPi / 2), {1, 1, 1}));
   b.SetColor(kCandyPink);
-  b.Cylinder({0, -0.15f, 0}, 1.f, 1.f, 0.3f, 24);
+  b.Cylinder({0, -0.15f, 0}, 1.f, 1.f, 0.3f, 20);
   b.SetColor(kWhite);
-  b.Torus({0, 0, 0}, 1.f, 0.16f, 24, 8);
+  b.Torus({0, 0, 0}, 1.f, 0.16f, 20, 6);
   for (float y : {-0.15f, 0.15f})
-    for (float r : {0.3f, 0.66f}) b.Torus({0, y, 0}, r, 0.09f, 20, 6);
+    for (float r : {0.3f, 0.66f}) b.Torus({0, y, 0}, r, 0.09f, 14, 4);
   return b.Take();
 }
 
