@@ -100,14 +100,14 @@ MeshData Shadow() {
 MeshData Lollipop() {
   MeshBuilder b;
   b.SetColor(kWhite);
-  b.Cylinder({0, 0, 0}, 0.09f, 0.09f, 4.f, 10);
+  b.Cylinder({0, 0, 0}, 0.09f, 0.09f, 4.f, 6);
   b.SetTransform(Mat4::TRS({0, 4.9f, 0}, Quat::AxisAngle({1, 0, 0}, kPi / 2), {1, 1, 1}));
   b.SetColor(kCandyPink);
-  b.Cylinder({0, -0.15f, 0}, 1.f, 1.f, 0.3f, 20);
+  b.Cylinder({0, -0.15f, 0}, 1.f, 1.f, 0.3f, 16);
   b.SetColor(kWhite);
-  b.Torus({0, 0, 0}, 1.f, 0.16f, 20, 6);
-  for (float y : {-0.15f, 0.15f})
-    for (float r : {0.3f, 0.66f}) b.Torus({0, y, 0}, r, 0.09f, 14, 4);
+  b.Torus({0, 0, 0}, 1.f, 0.16f, 16, 4);
+  // The swirl on the face the track sees (local -Y turns to -Z).
+  for (float r : {0.3f, 0.66f}) b.Torus({0, -0.15f, 0}, r, 0.09f, 12, 3);
   return b.Take();
 }
 
@@ -128,19 +128,25 @@ MeshData WaferHill() {
 MeshData Cloud() {
   MeshBuilder b;
   b.SetColor(kWhite);
-  b.Sphere({0, 0, 0}, 1.f, 8, 12);
-  b.Sphere({1.1f, -0.2f, 0}, 0.75f, 8, 12);
-  b.Sphere({-1.1f, -0.25f, 0.1f}, 0.7f, 8, 12);
-  b.Sphere({0.5f, 0.5f, 0.2f}, 0.7f, 8, 12);
-  b.Sphere({-0.45f, 0.45f, -0.2f}, 0.62f, 8, 12);
+  b.Sphere({0, 0, 0}, 1.f, 6, 10);
+  b.Sphere({1.1f, -0.2f, 0}, 0.75f, 5, 8);
+  b.Sphere({-1.1f, -0.25f, 0.1f}, 0.7f, 5, 8);
+  b.Sphere({0.5f, 0.5f, 0.2f}, 0.7f, 5, 8);
+  b.Sphere({-0.45f, 0.45f, -0.2f}, 0.62f, 5, 8);
   return b.Take();
 }
 
-// One sprinkle lying along X, 0.5 long, white (its colour comes with each draw).
-MeshData Sprinkle() {
+// A patch of 24 coloured sprinkles lying on y = 0 over x, z = -5..5: a few
+// draws strew the whole ground.
+MeshData SprinklePatch() {
   MeshBuilder b;
-  b.Tube({{-0.25f, 0, 0}, {-0.2f, 0, 0}, {0.2f, 0, 0}, {0.25f, 0, 0}}, {0.03f, 0.07f, 0.07f, 0.03f},
-         6);
+  Scatter rnd(7);
+  for (int i = 0; i < 24; ++i) {
+    b.SetColor(kSprinkleColors[rnd.Index(static_cast<int>(std::size(kSprinkleColors)))]);
+    b.SetTransform(Mat4::TRS({rnd.Range(-5.f, 5.f), 0.1f, rnd.Range(-5.f, 5.f)},
+                             Quat::AxisAngle({0, 1, 0}, rnd.Range(0.f, kPi)), {1.6f, 1.6f, 1.6f}));
+    b.Tube({{-0.25f, 0, 0}, {0.25f, 0, 0}}, {0.07f, 0.07f}, 3);
+  }
   return b.Take();
 }
 
@@ -285,7 +291,7 @@ std::vector<MeshDraw> BuildScenery(const TrackExtent& track, const engine::MeshL
 
   for (float side : {-1.f, 1.f}) {
     // Lollipops close to the track, standing on the ground.
-    for (float z = zStart - kBefore; z < zEnd + kAfter; z += rnd.Range(6.f, 9.f)) {
+    for (float z = zStart - kBefore; z < zEnd + kAfter; z += rnd.Range(8.f, 12.f)) {
       const float s = rnd.Range(0.75f, 1.3f);
       const Vec3 at{x0 + side * (halfWidth + rnd.Range(2.2f, 8.f)), groundY, z};
       add(lollipop, at, Quat::AxisAngle({0, 1, 0}, side * rnd.Range(0.2f, 0.6f)), {s, s, s},
@@ -305,12 +311,11 @@ std::vector<MeshDraw> BuildScenery(const TrackExtent& track, const engine::MeshL
       add(cloud, {x0 + side * rnd.Range(9.f, 30.f), top + rnd.Range(8.f, 15.f), z},
           Quat::AxisAngle({0, 1, 0}, rnd.Range(-0.4f, 0.4f)), {s, s * 0.8f, s}, kCloudGlow);
     }
-    // Sprinkles scattered over the ground beside the track.
-    for (float z = zStart - kBefore; z < zEnd + kAfter; z += rnd.Range(0.5f, 1.1f)) {
-      const Vec3 at{x0 + side * (halfWidth + rnd.Range(0.8f, 12.f)), groundY + 0.07f, z};
-      add(sprinkle, at, Quat::AxisAngle({0, 1, 0}, rnd.Range(0.f, kPi)), {1.6f, 1.6f, 1.6f},
-          kSprinkleColors[rnd.Index(std::size(kSprinkleColors))]);
-    }
+    // Sprinkles strewn over the ground beside the track.
+    for (float z = zStart - kBefore; z < zEnd + kAfter; z += 11.f)
+      for (float x : {halfWidth + 5.5f, halfWidth + 15.f})
+        add(sprinkle, {x0 + side * (x + rnd.Range(-1.f, 1.f)), groundY, z},
+            Quat::AxisAngle({0, 1, 0}, rnd.Range(0.f, 2 * kPi)), {1, 1, 1}, kWhite);
   }
   return out;
 }
@@ -322,7 +327,7 @@ void RegisterScenery() {
   };
   const Named all[] = {{"scenery_ground", Ground},   {"scenery_shadow", Shadow},
                        {"scenery_lollipop", Lollipop}, {"scenery_hill", WaferHill},
-                       {"scenery_cloud", Cloud},     {"scenery_sprinkle", Sprinkle},
+                       {"scenery_cloud", Cloud},     {"scenery_sprinkle", SprinklePatch},
                        {"scenery_rail", Rail},       {"scenery_pillar", Pillar}};
   for (const Named& n : all) engine::MeshLibrary::Define(n.name, n.build);
   auto decoration = std::make_shared<SceneryDecoration>();
