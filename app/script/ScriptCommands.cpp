@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,39 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> w;
   for (std::string s; in >> s;) w.push_back(s);
   return w;
+}
+
+// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF): script lines name objects and texts, and a dump
+// prints them as JSON, which holds nothing else.
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    unsigned min = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      extra = 1, min = 0x80;
+    } else if ((c & 0xf0) == 0xe0) {
+      extra = 2, min = 0x800;
+    } else if ((c & 0xf8) == 0xf0) {
+      extra = 3, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= static_cast<size_t>(extra)) return false;  // cut short
+    unsigned cp = c & (0x3f >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += extra + 1;
+  }
+  return true;
 }
 
 constexpr const char* kDumpKinds = "instances, prefs, events, object /Path or tag TAG";
@@ -53,6 +87,7 @@ bool Number(const std::string& s, float& out, float limit = kMaxCoordinate) {
 
 std::string ScriptCommands::Apply(const std::string& line, ScriptStep& step) {
   step = {};
+  if (!IsUtf8(line)) return "not valid UTF-8 text";
   const std::vector<std::string> w = Words(line);
   if (w.empty() || w[0][0] == '#') return {};
   const std::string& cmd = w[0];

@@ -79,6 +79,10 @@ std::optional<std::string> DriverOptions::Parse(int argc, char** argv) {
       const char* v = next("FILE");
       if (!v || !*v) return "--ca-bundle needs a PEM file";
       caBundle = v;
+    } else if (a == "--analytics-dependencies") {
+      const char* v = next("STATUS");
+      if (!v || !*v) return "--analytics-dependencies needs Available or the name of a failure";
+      analyticsDependencies = v;
     } else if (a == "--autoplay") {
       autoplay = true;
     } else if (a == "--level") {
@@ -120,6 +124,9 @@ const char* DriverOptions::Usage() {
          "  --network on|off       network reachability (default on)\n"
          "  --catalogue-host HOST  where the promotion catalogue comes from (host or host:port)\n"
          "  --ca-bundle FILE       trust only these CAs (PEM) for HTTPS; only 127.0.0.1 is reached\n"
+         "  --analytics-dependencies STATUS\n"
+         "                         what the analytics dependency check reports: Available\n"
+         "                         (default) or the name of a failure, e.g. UnavailableMissing\n"
          "  --help                 this text\n"
          "exit status: 0 ran, 1 a script line or the run failed, 2 bad options\n";
 }

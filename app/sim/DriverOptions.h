@@ -3,7 +3,7 @@
 //   sundae-sim [--content DIR]... [--content-root DIR] [--data-dir DIR]
 //              [--screen WxH] [--scene N] [--seed N] [--ad-unit ID] [--test-ad-unit ID]
 //              [--package-name ID] [--network on|off] [--catalogue-host HOST] [--ca-bundle FILE]
-//              SCRIPT
+//              [--analytics-dependencies STATUS] SCRIPT
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
 //   sundae-sim --help
@@ -36,6 +36,9 @@ struct DriverOptions {
   bool network = true;
   std::string catalogueHost;       // empty: the default of game/Settings
   std::filesystem::path caBundle;  // the only CAs HTTPS trusts; empty: the system's
+  /// What the analytics dependency check reports: empty or "Available" for
+  /// available, any other name for that failure.
+  std::string analyticsDependencies;
 
   /// Parses argv; returns an error text, or nullopt when the options are usable.
   std::optional<std::string> Parse(int argc, char** argv);

@@ -38,7 +38,8 @@ std::string ScenarioRunner::RunLine(const std::string& line) {
     runtime.Frames(step.frames);
   }
   if (step.dump) {
-    out << dumper.Dump(step.dumpWhat).dump() << '\n';
+    // Text the game holds is printed whatever it is: bytes that are not UTF-8 come out as U+FFFD.
+    out << dumper.Dump(step.dumpWhat).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     out.flush();
   }
   return {};

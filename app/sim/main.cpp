@@ -16,6 +16,7 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/sdk/LocalServices.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/GameTypes.h"
 #include "game/assets/GameAssets.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   config.caBundle = options.caBundle;
   engine::HeadlessRuntime sim(config);
   sim.Device().SetNetwork(options.network);
+  if (!options.analyticsDependencies.empty() && options.analyticsDependencies != "Available")
+    sim.GetRuntime().messaging->SetDependencyStatus({false, options.analyticsDependencies});
   if (options.seed) sim.GetEngine().random.Seed(*options.seed);
   auto errors = sim.GetRuntime().ValidateContent();
   if (!errors.empty()) {

@@ -1,5 +1,7 @@
 #include "app/sundae/App.h"
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -132,7 +134,7 @@ std::optional<int> App::Open() {
 
 bool App::Step() {
   ++frame;
-  if (!platform.PumpEvents(runtime->input)) return false;
+  if (!platform.PumpEvents(runtime->input, runtime->engine.app)) return false;
   if (platform.TakeResized()) render->SetViewport(platform.Width(), platform.Height());
   const int pace = pacing == Pacing::App ? runtime->engine.clock.targetFrameRate : 0;
   const float dt = screenshot ? kScreenshotFrameTime : platform.WaitNextFrame(pace);
@@ -159,6 +161,11 @@ bool App::Step() {
   if (offscreen) renderer.Finish();
   // The quit control: the saved state is already flushed, the loop ends here.
   return !(runtime->quit && runtime->quit->Requested());
+}
+
+void App::ResizeWindow(int width, int height) {
+  if (platform.Window().Handle() && width > 0 && height > 0)
+    SDL_SetWindowSize(platform.Window().Handle(), width, height);
 }
 
 int App::Close() {

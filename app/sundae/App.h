@@ -50,6 +50,9 @@ class App {
 
   /// The running game (valid after a successful Open).
   engine::Runtime& Runtime() { return *runtime; }
+  /// Asks for a drawable of `width` x `height` pixels (a page whose canvas was
+  /// re-laid); the game takes the new size with the next frame's events.
+  void ResizeWindow(int width, int height);
 
  private:
   AppOptions options;

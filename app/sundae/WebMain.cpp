@@ -5,6 +5,11 @@
 // state is copied back to the browser's storage at once (web/storage.js). A
 // storage that refuses is the store's save error, the same toast as on a
 // desktop whose folder cannot be written.
+//
+// The page calls in for what only it sees: a hidden page (the engine's app
+// signal pauses, which silences the sound and flushes the saved state, and the
+// loop stops until the page is back), a canvas re-laid at a new size, and,
+// for its tests, where the game's pointer is.
 
 #include <emscripten.h>
 
@@ -14,6 +19,7 @@
 
 #include "app/sundae/App.h"
 #include "app/sundae/AppOptions.h"
+#include "engine/input/InputState.h"
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/prefs/PrefStore.h"
 
@@ -26,7 +32,22 @@ struct WebGame {
   game::AppOptions options;
   std::unique_ptr<game::App> app;
   int failuresSeen = 0;  // write-backs the page reported as failed, so far
+  bool hidden = false;   // as the page last said
 };
+
+// The one game of the page, for the functions the page calls.
+WebGame* page = nullptr;
+
+void ApplyHidden(WebGame& web) {
+  if (!web.app) return;
+  if (web.hidden) {
+    web.app->Runtime().engine.app.Pause();
+    emscripten_pause_main_loop();
+  } else {
+    web.app->Runtime().engine.app.Resume();
+    emscripten_resume_main_loop();
+  }
+}
 
 void Stop(WebGame& web, int status) {
   emscripten_cancel_main_loop();
@@ -46,6 +67,7 @@ bool Start(WebGame& web, int storage) {
     return false;
   }
   EM_ASM({ Module.sundaeStarted(); });
+  if (web.hidden) ApplyHidden(web);  // hidden while it was loading
   return true;
 }
 
@@ -84,9 +106,34 @@ void Run(WebGame& web) {
 
 }  // namespace
 
+extern "C" {
+
+/// The page was hidden (1) or shown again (0).
+EMSCRIPTEN_KEEPALIVE void sundae_set_hidden(int hidden) {
+  if (!page || page->hidden == (hidden != 0)) return;
+  page->hidden = hidden != 0;
+  ApplyHidden(*page);
+}
+
+/// The canvas's drawing buffer is to be `width` x `height` pixels.
+EMSCRIPTEN_KEEPALIVE void sundae_resize(int width, int height) {
+  if (page && page->app) page->app->ResizeWindow(width, height);
+}
+
+/// The game's pointer in drawable pixels from the bottom-left: x for axis 0,
+/// y for 1; -1 before the game runs.
+EMSCRIPTEN_KEEPALIVE float sundae_pointer(int axis) {
+  if (!page || !page->app) return -1;
+  const engine::Vec2 p = page->app->Runtime().input.MousePosition();
+  return axis == 0 ? p.x : p.y;
+}
+
+}  // extern "C"
+
 int main(int argc, char** argv) {
   // Lives as long as the page: the browser calls Frame after main returns.
   auto* web = new WebGame;
+  page = web;
   web->options.contentRoot = "/content";
   if (auto error = web->options.Parse(argc, argv)) {
     std::cerr << "sundae: " << *error << "\n";

@@ -121,6 +121,12 @@ float AudioBackend::Gain(SourceId source, float volume) const {
   return Limit01(volume) * (state ? state->volume : 1.f) * globalVolume_;
 }
 
+void AudioBackend::SetSilenced(bool silenced) {
+  if (silenced == silenced_) return;
+  silenced_ = silenced;
+  OnSilenced(silenced);
+}
+
 void AudioBackend::SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
 
 const AudioBackend::SourceState* AudioBackend::FindSource(SourceId source) const {

@@ -77,6 +77,12 @@ class AudioBackend {
   /// volume × source volume × global volume, or 0 when the source is muted.
   float Gain(SourceId source, float volume = 1.f) const;
 
+  /// Silences the whole device while the app is off the screen (see
+  /// AppLifecycle): what plays holds where it is and goes on when let go. The
+  /// sources' state and the volumes are untouched.
+  void SetSilenced(bool silenced);
+  bool Silenced() const { return silenced_; }
+
   /// Where errors (unknown clips, device failures) go; stderr until set, and an
   /// empty sink restores stderr.
   void SetErrorSink(ErrorSink sink);
@@ -110,10 +116,13 @@ class AudioBackend {
   virtual void OnLoopResume(SourceId source) = 0;
   virtual void OnLoopStop(SourceId source) = 0;
   virtual void OnSourceRelease(SourceId source) = 0;
+  /// Called on a change of SetSilenced only; a recorder has nothing to hold.
+  virtual void OnSilenced(bool /*silenced*/) {}
 
  private:
   const ClipLibrary& clips_;
   float globalVolume_ = 1.f;
+  bool silenced_ = false;
   std::map<SourceId, SourceState> sources_;
   ErrorSink errorSink_;
 };

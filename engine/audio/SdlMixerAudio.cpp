@@ -85,6 +85,9 @@ struct SdlMixerAudio::Device {
   std::vector<std::vector<Uint8>> samples;
   std::vector<Channel> channels;
   std::map<SourceId, int> loopChannels;
+  // Channels that were playing when the device was silenced; only these go on
+  // when it is let go (a loop the game paused stays paused).
+  std::vector<int> held;
 
   ~Device() {
     Mix_HaltChannel(-1);
@@ -243,6 +246,22 @@ void SdlMixerAudio::OnSourceRelease(SourceId source) {
       Mix_HaltChannel(static_cast<int>(i));
       c.used = false;
     }
+  }
+}
+
+void SdlMixerAudio::OnSilenced(bool silenced) {
+  if (!device_) return;
+  if (silenced) {
+    device_->held.clear();
+    for (int i = 0; i < static_cast<int>(device_->channels.size()); ++i) {
+      if (Mix_Playing(i) && !Mix_Paused(i)) {
+        Mix_Pause(i);
+        device_->held.push_back(i);
+      }
+    }
+  } else {
+    for (int channel : device_->held) Mix_Resume(channel);
+    device_->held.clear();
   }
 }
 

@@ -42,6 +42,7 @@ class SdlMixerAudio : public AudioBackend {
   void OnLoopResume(SourceId source) override;
   void OnLoopStop(SourceId source) override;
   void OnSourceRelease(SourceId source) override;
+  void OnSilenced(bool silenced) override;
 
  private:
   struct Device;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/ContentFile.h"
+#include "engine/content/JsonValues.h"
 #include "engine/content/TreeBuilder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// Components the home and the game scene cannot run without.
+constexpr const char* kSceneNeeds[] = {"Camera", "Canvas"};
 
 // Content paths stay inside the content folders.
 bool SafeRelative(std::string_view relative) {
@@ -45,7 +49,6 @@ std::string ParseMessage(const json::exception& e) {
   return "malformed JSON: " + what;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Content needs fewer than 20 levels of arrays and objects; far deeper files
 // would exhaust the stack of everything that walks them.
@@ -122,9 +125,17 @@ bool ContentLibrary::HasTemplate(std::string_view name) const {
 }
 
 GameObject* ContentLibrary::BuildTemplate(const TemplateRef& ref, Scene& scene, Transform* parent) {
+  // A template built once without errors is copied from then on (levels are
+  // built once a run, and are never written down).
+  auto known = prototypes.find(ref.name);
+  if (known != prototypes.end() && known->second) return known->second->Build(scene, parent);
   TreeBuilder builder(*this, scene);
   GameObject* root = builder.BuildTemplate(ref.name, parent);
-  if (builder.Finish() && root) return root;
+  if (builder.Finish() && root) {
+    if (known == prototypes.end() && Load("templates/" + ref.name + ".json"))
+      prototypes.emplace(ref.name, Prototype::Record(*root));
+    return root;
+  }
   for (const std::string& e : builder.Errors()) Log::Error(e);
   return nullptr;
 }
@@ -182,9 +193,9 @@ bool ContentLibrary::ReadMaterial(const ContentFile& file, std::string_view path
       if (ok) f[i] = v[i].get<float>();
     }
     if (!ok)
-      error(Quoted(key) + " must be [r, g, b] or [r, g, b, a]");
-    else if (!std::all_of(f, f + 4, [](float x) { return std::isfinite(x); }))
-      error(Quoted(key) + ": a number beyond the float range");
+      error(JsonValues::Quoted(key) + " must be [r, g, b] or [r, g, b, a]");
+    else if (!JsonValues::WithinRange(v, 0, 1))
+      error(JsonValues::Quoted(key) + ": colour channels lie between 0 and 1");
     else
       c = {f[0], f[1], f[2], f[3]};
   };
@@ -217,7 +228,7 @@ bool ContentLibrary::ReadMaterial(const ContentFile& file, std::string_view path
           error("unknown key \"sky." + part.key() + "\"");
       }
     } else {
-      error("unknown key " + Quoted(key));
+      error("unknown key " + JsonValues::Quoted(key));
     }
   }
   return errors.size() == before;
@@ -294,8 +305,17 @@ std::vector<std::string> ContentLibrary::Validate() {
     }
     TreeBuilder builder(*this, scene, /*validating*/ true);
     builder.BuildScene(*file);
+    // The home and the game scene are what the apps run: without a camera and
+    // a canvas (an empty "{}") there is nothing to show or touch.
+    std::vector<std::string> missing;
+    if (number == 0 || number == 1)
+      for (const char* needed : kSceneNeeds)
+        if (builder.Errors().empty() && !builder.BuiltHasComponent(needed))
+          missing.push_back(file->shown + ": /: the " + (number == 0 ? "home" : "game") + " scene has no " +
+                            needed + ", so there is nothing the game can run");
     builder.Finish();
     collect(builder.Errors());
+    collect(missing);
     builder.Abort();
   }
 

@@ -21,6 +21,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/content/Material.h"
+#include "engine/core/Prototype.h"
 #include "engine/core/TemplateSource.h"
 
 namespace engine {
@@ -87,6 +88,8 @@ class ContentLibrary final : public TemplateSource {
   // Parsed once; a null entry remembers that no root has the file.
   mutable std::map<std::string, std::unique_ptr<ContentFile>, std::less<>> files;
   std::map<std::string, std::unique_ptr<Material>, std::less<>> materials;
+  // Templates as first built, copied by later builds; null: built afresh each time.
+  std::map<std::string, std::unique_ptr<Prototype>, std::less<>> prototypes;
 };
 
 }  // namespace engine

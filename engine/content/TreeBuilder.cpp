@@ -10,8 +10,8 @@
 
 #include "engine/content/ContentFile.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/JsonValues.h"
 #include "engine/core/Engine.h"
-#include "engine/core/FloatText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
@@ -30,111 +30,19 @@ const std::set<std::string, std::less<>> kTemplateNodeKeys = {
 // Objects nested deeper than this (counting through templates) are refused:
 // content needs fewer than ten, and each level costs the builder stack.
 constexpr int kMaxNodeDepth = 64;
+// The largest scene builds a few thousand objects and the score stage, the
+// widest object, has about 400 children; these leave room for content to grow
+// while a file of millions of objects is refused before it takes the memory.
+constexpr size_t kMaxChildren = 4096;
+constexpr size_t kMaxObjectsPerBuild = 65536;
 // Transforms beyond these are no place a level can use, and physics leaves
 // colliders past 1e6 units out.
 constexpr double kMaxPosition = 1e6;
 constexpr double kMaxScale = 1e4;
 constexpr double kMaxRotation = 1e6;  // degrees
-constexpr const char* kBeyondFloats = "a number beyond the float range";
-
-std::string Describe(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-      return "a number";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    default:
-      return "an unusable value";
-  }
-}
-
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-bool ReadInt(const json& v, int& out) {
-  if (v.is_number_unsigned()) {
-    auto u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(INT_MAX)) return false;
-    out = static_cast<int>(u);
-    return true;
-  }
-  if (v.is_number_integer()) {
-    auto i = v.get<int64_t>();
-    if (i < INT_MIN || i > INT_MAX) return false;
-    out = static_cast<int>(i);
-    return true;
-  }
-  if (v.is_number_float()) {
-    // 3.0 is an integer to a content author.
-    double d = v.get<double>();
-    if (d != std::floor(d) || d < INT_MIN || d > INT_MAX) return false;
-    out = static_cast<int>(d);
-    return true;
-  }
-  return false;
-}
-
-// Whether every number in `v` (a number, or an array of numbers) is finite and
-// within `limit` (the float range unless less), so none turns into an infinity
-// on its way into a float.
-bool WithinRange(const json& v, double limit = FLT_MAX) {
-  auto one = [limit](const json& n) {
-    const double d = n.get<double>();
-    return std::isfinite(d) && std::fabs(d) <= limit;
-  };
-  if (v.is_number()) return one(v);
-  return std::all_of(v.begin(), v.end(), one);
-}
-
-bool ReadFloats(const json& v, float* out, size_t minCount, size_t maxCount) {
-  if (!v.is_array() || v.size() < minCount || v.size() > maxCount) return false;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
-  return true;
-}
-
-bool ReadVec3(const json& v, Vec3& out) {
-  float f[3];
-  if (!ReadFloats(v, f, 3, 3)) return false;
-  out = {f[0], f[1], f[2]};
-  return true;
-}
-
-bool ReadColor(const json& v, Color& out) {
-  float f[4] = {1, 1, 1, 1};
-  if (!ReadFloats(v, f, 3, 4)) return false;
-  out = {f[0], f[1], f[2], f[3]};
-  return true;
-}
-
-// Method arguments travel as text, as a button binding stores them.
-bool ArgText(const json& v, std::string& out) {
-  if (v.is_string()) {
-    out = v.get<std::string>();
-  } else if (v.is_boolean()) {
-    out = v.get<bool>() ? "true" : "false";
-  } else if (v.is_number_integer()) {
-    out = v.dump();
-  } else if (v.is_number_float()) {
-    if (!WithinRange(v)) return false;
-    const float f = v.get<float>();
-    out = ShortestFloatText(f);
-  } else {
-    return false;
-  }
-  return true;
-}
+// Float and vector fields: see JsonValues::kMaxNumber.
+constexpr const char* kOutOfRange = "must lie between -1e6 and 1e6";
+constexpr const char* kChannelRange = "colour channels lie between 0 and 1";
 
 bool IsRefKind(FieldKind k) {
   return k == FieldKind::ObjectRef || k == FieldKind::ComponentRef ||
@@ -195,17 +103,17 @@ void TreeBuilder::BuildScene(const ContentFile& file) {
   FileScope& scope = scopes.emplace_back(FileScope{&file, nullptr, true});
   const json& doc = file.doc;
   if (!doc.is_object()) {
-    Error(scope, "/", "a scene file holds one node, got " + Describe(doc));
+    Error(scope, "/", "a scene file holds one node, got " + JsonValues::Describe(doc));
     return;
   }
   for (auto& item : doc.items())
     if (item.key() != "name" && item.key() != "children")
       Error(scope, "/",
-            "unknown key " + Quoted(item.key()) + " (a scene's node has only name and children)");
+            "unknown key " + JsonValues::Quoted(item.key()) + " (a scene's node has only name and children)");
   auto children = doc.find("children");
   if (children == doc.end()) return;
   if (!children->is_array()) {
-    Error(scope, "/", "\"children\" must be an array, got " + Describe(*children));
+    Error(scope, "/", "\"children\" must be an array, got " + JsonValues::Describe(*children));
     return;
   }
   for (const json& child : *children) {
@@ -232,12 +140,12 @@ GameObject* TreeBuilder::Instantiate(const std::string& name, Transform* parent,
   }
   const ContentFile* file = library.LoadTemplate(name);
   if (!file) {
-    report("missing template " + Quoted(name));
+    report("missing template " + JsonValues::Quoted(name));
     return nullptr;
   }
   if (!file->error.empty()) {
     AddError(file->shown + ": " + name + ": " + file->error);
-    if (from) Error(*from, where, "template " + Quoted(name) + " cannot be used");
+    if (from) Error(*from, where, "template " + JsonValues::Quoted(name) + " cannot be used");
     return nullptr;
   }
   FileScope& scope = scopes.emplace_back(FileScope{file, nullptr, false});
@@ -252,7 +160,7 @@ GameObject* TreeBuilder::BuildNode(const json& node, FileScope& scope, Transform
                                    const std::string& defaultName) {
   if (!node.is_object()) {
     Error(scope, ChildPath(scope, parentPath, "?"),
-          "a node must be an object, got " + Describe(node));
+          "a node must be an object, got " + JsonValues::Describe(node));
     return nullptr;
   }
   if (depth >= kMaxNodeDepth) {
@@ -273,9 +181,15 @@ GameObject* TreeBuilder::BuildNode(const json& node, FileScope& scope, Transform
   if (nameIt != node.end() && nameIt->is_string()) name = nameIt->get<std::string>();
   const std::string where = ChildPath(scope, parentPath, name);
   if (nameIt != node.end() && !nameIt->is_string())
-    Error(scope, where, "\"name\" must be a string, got " + Describe(*nameIt));
+    Error(scope, where, "\"name\" must be a string, got " + JsonValues::Describe(*nameIt));
+  // The content check asks every template to name its root; a build without
+  // it (a test's scratch template) takes the template's name.
+  if (validating && fileRoot && !scope.isScene && nameIt == node.end())
+    Error(scope, where, "a template's root needs a \"name\"");
+  CheckName(name, "name", scope, where);
   for (auto& item : node.items())
-    if (!kNodeKeys.contains(item.key())) Error(scope, where, "unknown key " + Quoted(item.key()));
+    if (!kNodeKeys.contains(item.key())) Error(scope, where, "unknown key " + JsonValues::Quoted(item.key()));
+  if (!CountObject(scope, where)) return nullptr;
 
   GameObject* go = scene.CreateGameObject(name, parent, /*constructing*/ true);
   if (fileRoot) scope.root = go;
@@ -299,14 +213,15 @@ GameObject* TreeBuilder::BuildTemplateNode(const json& node, FileScope& scope, T
   if (shown.empty()) shown = t.is_string() ? t.get<std::string>() : "?";
   const std::string where = ChildPath(scope, parentPath, shown);
   if (!t.is_string() || t.get<std::string>().empty()) {
-    Error(scope, where, "\"template\" must be a template name, got " + Describe(t));
+    Error(scope, where, "\"template\" must be a template name, got " + JsonValues::Describe(t));
     return nullptr;
   }
   if (nameIt != node.end() && !nameIt->is_string())
-    Error(scope, where, "\"name\" must be a string, got " + Describe(*nameIt));
+    Error(scope, where, "\"name\" must be a string, got " + JsonValues::Describe(*nameIt));
+  if (named) CheckName(shown, "name", scope, where);
   for (auto& item : node.items())
     if (!kTemplateNodeKeys.contains(item.key()))
-      Error(scope, where, "unknown key " + Quoted(item.key()));
+      Error(scope, where, "unknown key " + JsonValues::Quoted(item.key()));
 
   GameObject* go = Instantiate(t.get<std::string>(), parent, &scope, where);
   if (!go) return nullptr;
@@ -325,48 +240,68 @@ GameObject* TreeBuilder::BuildTemplateNode(const json& node, FileScope& scope, T
 void TreeBuilder::BuildChildren(const json& list, FileScope& scope, Transform& parent,
                                 const std::string& where) {
   if (!list.is_array()) {
-    Error(scope, where, "\"children\" must be an array, got " + Describe(list));
+    Error(scope, where, "\"children\" must be an array, got " + JsonValues::Describe(list));
+    return;
+  }
+  if (list.size() > kMaxChildren) {
+    Error(scope, where,
+          std::to_string(list.size()) + " children, more than the " + std::to_string(kMaxChildren) +
+              " one object may have");
     return;
   }
   for (const json& child : list) BuildNode(child, scope, &parent, where, false, "GameObject");
 }
 
+bool TreeBuilder::CountObject(const FileScope& scope, const std::string& where) {
+  if (++objects <= kMaxObjectsPerBuild) return true;
+  if (objects == kMaxObjectsPerBuild + 1)
+    Error(scope, where, "more than " + std::to_string(kMaxObjectsPerBuild) + " objects in one build");
+  return false;
+}
+
+void TreeBuilder::CheckName(const std::string& name, const char* key, const FileScope& scope,
+                            const std::string& where) {
+  if (JsonValues::HasControlCharacter(name))
+    Error(scope, where, JsonValues::Quoted(key) + " holds a control character");
+}
+
 void TreeBuilder::ApplyNodeKeys(const json& node, GameObject& go, const FileScope& scope,
                                 const std::string& where) {
   if (auto it = node.find("tag"); it != node.end()) {
-    if (it->is_string())
+    if (it->is_string()) {
       go.SetTag(it->get<std::string>());
-    else
-      Error(scope, where, "\"tag\" must be a string, got " + Describe(*it));
+      CheckName(go.Tag(), "tag", scope, where);
+    } else
+      Error(scope, where, "\"tag\" must be a string, got " + JsonValues::Describe(*it));
   }
   if (auto it = node.find("active"); it != node.end()) {
     if (it->is_boolean())
       go.SetActive(it->get<bool>());
     else
-      Error(scope, where, "\"active\" must be true or false, got " + Describe(*it));
+      Error(scope, where, "\"active\" must be true or false, got " + JsonValues::Describe(*it));
   }
   Transform& tr = go.GetTransform();
   Vec3 v;
   if (auto it = node.find("position"); it != node.end()) {
-    if (!ReadVec3(*it, v))
+    if (!JsonValues::ReadVec3(*it, v))
       Error(scope, where, "\"position\" must be [x, y, z]");
-    else if (!WithinRange(*it, kMaxPosition))
+    else if (!JsonValues::WithinRange(*it, kMaxPosition))
       Error(scope, where, "\"position\" must lie between -1e6 and 1e6");
     else
       tr.SetLocalPosition(v);
   }
   if (auto it = node.find("rotation"); it != node.end()) {
-    if (!ReadVec3(*it, v))
+    if (!JsonValues::ReadVec3(*it, v))
       Error(scope, where, "\"rotation\" must be Euler degrees [x, y, z]");
-    else if (!WithinRange(*it, kMaxRotation))
+    else if (!JsonValues::WithinRange(*it, kMaxRotation))
       Error(scope, where, "\"rotation\" must lie between -1e6 and 1e6");
     else
       tr.SetLocalEulerAngles(v);
   }
   if (auto it = node.find("scale"); it != node.end()) {
-    if (!ReadVec3(*it, v))
+    if (!JsonValues::ReadVec3(*it, v))
       Error(scope, where, "\"scale\" must be [x, y, z]");
-    else if (!WithinRange(*it, kMaxScale))
+    else if (!JsonValues::WithinRange(*it, kMaxScale))
       Error(scope, where, "\"scale\" must lie between -1e4 and 1e4");
     else
       tr.SetLocalScale(v);
@@ -376,7 +311,7 @@ void TreeBuilder::ApplyNodeKeys(const json& node, GameObject& go, const FileScop
 void TreeBuilder::AddComponents(const json& list, GameObject& go, const FileScope& scope,
                                 const std::string& where, bool matchExisting) {
   if (!list.is_array()) {
-    Error(scope, where, "\"components\" must be an array, got " + Describe(list));
+    Error(scope, where, "\"components\" must be an array, got " + JsonValues::Describe(list));
     return;
   }
   // Overrides beside a template: the n-th entry of a type sets the template's
@@ -384,7 +319,7 @@ void TreeBuilder::AddComponents(const json& list, GameObject& go, const FileScop
   std::map<std::string, int, std::less<>> seen;
   for (const json& entry : list) {
     if (!entry.is_object()) {
-      Error(scope, where, "a component must be an object, got " + Describe(entry));
+      Error(scope, where, "a component must be an object, got " + JsonValues::Describe(entry));
       continue;
     }
     auto typeIt = entry.find("type");
@@ -395,7 +330,7 @@ void TreeBuilder::AddComponents(const json& list, GameObject& go, const FileScop
     const std::string typeName = typeIt->get<std::string>();
     const TypeInfo* type = TypeRegistry::Global().Find(typeName);
     if (!type || !type->create) {
-      Error(scope, where, "unknown component type " + Quoted(typeName));
+      Error(scope, where, "unknown component type " + JsonValues::Quoted(typeName));
       continue;
     }
     Component* c = matchExisting ? NthComponent(go, typeName, seen[typeName]++) : nullptr;
@@ -408,12 +343,12 @@ void TreeBuilder::AddComponents(const json& list, GameObject& go, const FileScop
           c->SetEnabled(item.value().get<bool>());
         else
           Error(scope, where,
-                typeName + ".enabled: expected true or false, got " + Describe(item.value()));
+                typeName + ".enabled: expected true or false, got " + JsonValues::Describe(item.value()));
         continue;
       }
       const FieldInfo* field = type->FindField(key);
       if (!field) {
-        Error(scope, where, "unknown field " + Quoted(key) + " for " + typeName);
+        Error(scope, where, "unknown field " + JsonValues::Quoted(key) + " for " + typeName);
         continue;
       }
       SetField(*type, *field, item.value(), *c, scope, where);
@@ -426,12 +361,12 @@ bool TreeBuilder::ReadTemplateRef(const json& v, TemplateRef& out, std::string& 
   if (v.is_null()) return true;
   auto it = v.is_object() ? v.find("template") : v.end();
   if (!v.is_object() || v.size() != 1 || it == v.end() || !it->is_string()) {
-    err = "expected {\"template\": \"Name\"}, got " + Describe(v);
+    err = "expected {\"template\": \"Name\"}, got " + JsonValues::Describe(v);
     return false;
   }
   out.name = it->get<std::string>();
   if (!library.HasTemplate(out.name)) {
-    err = "missing template " + Quoted(out.name);
+    err = "missing template " + JsonValues::Quoted(out.name);
     return false;
   }
   return true;
@@ -449,7 +384,7 @@ bool TreeBuilder::ReadRef(const json& v, bool allowComponent, RefSpec& out,
           ? "expected {\"ref\": \"path\"} or {\"ref\": \"path\", \"component\": \"Type\"}"
           : "expected {\"ref\": \"path\"}";
   if (!v.is_object()) {
-    err = std::string(shape) + ", got " + Describe(v);
+    err = std::string(shape) + ", got " + JsonValues::Describe(v);
     return false;
   }
   for (auto& item : v.items()) {
@@ -475,7 +410,7 @@ bool TreeBuilder::ReadBinding(const json& v, RefSpec& ref, MethodBinding& out,
   ref = {};
   out = {};
   if (!v.is_object()) {
-    err = std::string(shape) + ", got " + Describe(v);
+    err = std::string(shape) + ", got " + JsonValues::Describe(v);
     return false;
   }
   for (auto& item : v.items()) {
@@ -487,7 +422,7 @@ bool TreeBuilder::ReadBinding(const json& v, RefSpec& ref, MethodBinding& out,
     } else if (item.key() == "args" && val.is_array()) {
       for (const json& a : val) {
         std::string text;
-        if (!ArgText(a, text)) {
+        if (!JsonValues::ArgText(a, text)) {
           err = "method arguments must be strings, booleans or numbers within the float range";
           return false;
         }
@@ -507,7 +442,7 @@ bool TreeBuilder::ReadBinding(const json& v, RefSpec& ref, MethodBinding& out,
       dot == std::string::npos ? nullptr : TypeRegistry::Global().Find(out.method.substr(0, dot));
   const MethodInfo* method = type ? type->FindMethod(out.method.substr(dot + 1)) : nullptr;
   if (!method) {
-    err = "unknown method " + Quoted(out.method) + " (expected a registered Type.Method)";
+    err = "unknown method " + JsonValues::Quoted(out.method) + " (expected a registered Type.Method)";
     return false;
   }
   if (static_cast<int>(out.args.size()) != method->arity) {
@@ -523,10 +458,13 @@ void TreeBuilder::SetField(const TypeInfo& type, const FieldInfo& field, const j
   const std::string prefix = type.name + "." + field.name + ": ";
   auto fail = [&](const std::string& message) { Error(scope, where, prefix + message); };
   auto expected = [&](const char* what) {
-    fail(std::string("expected ") + what + ", got " + Describe(v));
+    fail(std::string("expected ") + what + ", got " + JsonValues::Describe(v));
   };
 
   if (IsRefKind(field.kind)) {
+    const bool single = field.kind == FieldKind::ObjectRef || field.kind == FieldKind::ComponentRef;
+    if (single && v.is_null() && !field.optional)
+      return fail("needs a reference (null is allowed only where the component does without one)");
     // Set once the whole build exists (Finish), so references may point ahead.
     PendingField p{&c, &field, {}, {}, &scope, where};
     std::string err;
@@ -560,13 +498,13 @@ void TreeBuilder::SetField(const TypeInfo& type, const FieldInfo& field, const j
   switch (field.kind) {
     case FieldKind::Int: {
       int i;
-      if (!ReadInt(v, i)) return expected("an integer");
+      if (!JsonValues::ReadInt(v, i)) return expected("an integer");
       value = i;
       break;
     }
     case FieldKind::Float: {
       if (!v.is_number()) return expected("a number");
-      if (!WithinRange(v)) return fail(kBeyondFloats);
+      if (!JsonValues::WithinRange(v)) return fail(kOutOfRange);
       value = v.get<float>();
       break;
     }
@@ -584,22 +522,22 @@ void TreeBuilder::SetField(const TypeInfo& type, const FieldInfo& field, const j
       break;
     case FieldKind::Vec2: {
       float f[2];
-      if (!ReadFloats(v, f, 2, 2)) return expected("[x, y]");
-      if (!WithinRange(v)) return fail(kBeyondFloats);
+      if (!JsonValues::ReadFloats(v, f, 2, 2)) return expected("[x, y]");
+      if (!JsonValues::WithinRange(v)) return fail(kOutOfRange);
       value = Vec3{f[0], f[1], 0};
       break;
     }
     case FieldKind::Vec3: {
       Vec3 out;
-      if (!ReadVec3(v, out)) return expected("[x, y, z]");
-      if (!WithinRange(v)) return fail(kBeyondFloats);
+      if (!JsonValues::ReadVec3(v, out)) return expected("[x, y, z]");
+      if (!JsonValues::WithinRange(v)) return fail(kOutOfRange);
       value = out;
       break;
     }
     case FieldKind::Color: {
       Color out;
-      if (!ReadColor(v, out)) return expected("[r, g, b] or [r, g, b, a]");
-      if (!WithinRange(v)) return fail(kBeyondFloats);
+      if (!JsonValues::ReadColor(v, out)) return expected("[r, g, b] or [r, g, b, a]");
+      if (!JsonValues::WithinRange(v, 0, 1)) return fail(kChannelRange);
       value = out;
       break;
     }
@@ -640,7 +578,7 @@ GameObject* TreeBuilder::Resolve(const RefSpec& ref, const FileScope& scope, Eng
   skipped = false;
   if (ref.null) return nullptr;
   std::string_view path = ref.path;
-  const std::string bad = "bad reference " + Quoted(ref.path) + ": ";
+  const std::string bad = "bad reference " + JsonValues::Quoted(ref.path) + ": ";
   if (path.front() == '/') {
     // The scene being built first (its objects are not live yet), then the
     // live scenes. A scene being loaded sees only itself and the persistent
@@ -689,7 +627,7 @@ Component* TreeBuilder::PickComponent(GameObject& target, const RefSpec& ref,
     field.set(owner, static_cast<Object*>(c));
     return std::get<Object*>(field.get(owner)) == c;
   };
-  const std::string bad = "bad reference " + Quoted(ref.path) + ": ";
+  const std::string bad = "bad reference " + JsonValues::Quoted(ref.path) + ": ";
   if (!ref.component.empty()) {
     Component* c = target.GetComponentByTypeName(ref.component);
     if (!c)
@@ -745,7 +683,7 @@ void TreeBuilder::ApplyPending(PendingField& p) {
         auto* go = static_cast<GameObject*>(targets[i]);
         std::string typeName = p.bindings[i].method.substr(0, p.bindings[i].method.find('.'));
         if (go && !go->GetComponentByTypeName(typeName)) {
-          err = "bad reference " + Quoted(p.refs[i].path) + ": " + go->Path() + " has no " +
+          err = "bad reference " + JsonValues::Quoted(p.refs[i].path) + ": " + go->Path() + " has no " +
                 typeName + " for " + p.bindings[i].method;
           return fail();
         }
@@ -770,6 +708,18 @@ bool TreeBuilder::Finish() {
   pending.clear();
   if (errors.empty()) return true;
   Abort();
+  return false;
+}
+
+bool TreeBuilder::BuiltHasComponent(std::string_view type) const {
+  std::vector<const Transform*> open;
+  for (const GameObject* go : built) open.push_back(&go->GetTransform());
+  while (!open.empty()) {
+    const Transform* t = open.back();
+    open.pop_back();
+    if (t->GetGameObject().GetComponentByTypeName(type)) return true;
+    for (const Transform* c : t->Children()) open.push_back(c);
+  }
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -41,6 +42,8 @@ class TreeBuilder {
   bool Finish();
   /// Removes everything this build made (validation throws its builds away).
   void Abort();
+  /// Whether some object of this build has a component of type `type`.
+  bool BuiltHasComponent(std::string_view type) const;
 
   const std::vector<std::string>& Errors() const { return errors; }
 
@@ -95,6 +98,11 @@ class TreeBuilder {
                            Component& owner, std::string& err) const;
   void ApplyPending(PendingField& p);
 
+  /// Counts one more object of this build; false (reported once) past the cap.
+  bool CountObject(const FileScope& scope, const std::string& where);
+  /// Refuses a name or tag (`key`) with control characters.
+  void CheckName(const std::string& name, const char* key, const FileScope& scope,
+                 const std::string& where);
   void Error(const FileScope& scope, const std::string& where, const std::string& message);
   void AddError(std::string line);
   std::string ChildPath(const FileScope& scope, const std::string& parentPath,
@@ -111,6 +119,7 @@ class TreeBuilder {
   std::vector<std::string> errors;
   std::set<std::string> seenErrors;
   int depth = 0;  // objects being built inside one another, through templates too
+  size_t objects = 0;  // objects this build made, through templates too
 };
 
 }  // namespace engine

@@ -57,7 +57,10 @@ void Engine::RemoveSystem(SystemSlot slot, const FrameSystem& system) {
 }
 
 void Engine::Frame(float dt) {
+  if (app.Paused()) return;
   dt = std::max(0.f, dt);
+  // The time the app spent off the screen is not the game's.
+  if (app.TakeResumed()) dt = std::min(dt, clock.fixedDeltaTime);
   const float scaled = std::min(dt, Clock::kMaxFrameTime) * clock.timeScale;
   clock.unscaledDeltaTime = dt;
   clock.unscaledTime += dt;

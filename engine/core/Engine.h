@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/AppLifecycle.h"
 #include "engine/core/Clock.h"
 #include "engine/core/FrameSystem.h"
 #include "engine/core/Lifecycle.h"
@@ -47,6 +48,8 @@ class Engine {
   Lifecycle lifecycle{*this};
   SceneManager scenes{*this};
   Random random;
+  /// Paused while the app is off the screen (see AppLifecycle.h); the platform drives it.
+  AppLifecycle app;
 
   /// Makes `service` the engine's T (not owned); it replaces an earlier one.
   /// T is always named: `Provide<Device>(device)`, never deduced.
@@ -99,7 +102,9 @@ class Engine {
   FrameSystem* System(SystemSlot slot) const { return systems[static_cast<size_t>(slot)]; }
 
   /// Runs one frame of `dt` real seconds. The only place the frame order is
-  /// written, including the order of the systems within each phase.
+  /// written, including the order of the systems within each phase. Nothing
+  /// runs while `app` is paused; the frame after a resume runs at most one
+  /// fixed step's time.
   void Frame(float dt);
 
   /// Builds a template and makes it live, at its own local pose under `parent`.

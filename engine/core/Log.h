@@ -1,11 +1,14 @@
 #pragma once
 // The one log of the game and engine. Game diagnostics can be switched off as a
 // whole (the start-up object does so for release play); engine errors always go
-// through. Tests install a sink to see and expect lines.
+// through. Tests install a sink to see and expect lines. Every line is written
+// with its control characters escaped (a newline as \n, others as \xHH), so
+// text from content, downloads or scripts can never split or forge a line.
 
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -37,6 +40,9 @@ class Log {
 
   /// Replaces the output (stderr by default); an empty sink restores stderr.
   static void SetSink(Sink sink);
+
+  /// `text` with control characters escaped as a log line writes them.
+  static std::string Escaped(std::string_view text);
 
   template <class... Args>
   static std::string Join(const Args&... args) {

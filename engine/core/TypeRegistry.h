@@ -68,6 +68,9 @@ struct FieldInfo {
   /// Optional: why a value is unacceptable (empty when it is fine), so a loader can
   /// report bad content before setting it.
   std::function<std::string(const FieldValue&)> check;
+  /// A single object or component reference that content may set to null:
+  /// the component does without it. Others refuse a written null.
+  bool optional = false;
   /// String fields that name a content file: the folder it must be in
   /// ("materials" for "skybox_materials/pink_1"); an empty value names none.
   std::string contentFolder;
@@ -281,6 +284,13 @@ class TypeBuilder {
     f.kind = kind;
     f.get = [get = std::move(get)](Component& c) { return get(static_cast<const T&>(c)); };
     info.readouts.push_back(std::move(f));
+    return *this;
+  }
+
+  /// Marks the reference field added last as one content may set to null (see
+  /// FieldInfo::optional).
+  TypeBuilder& Optional() {
+    if (!info.fields.empty()) info.fields.back().optional = true;
     return *this;
   }
 

@@ -37,8 +37,9 @@ bool HttpClient::IsLoopbackHost(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
-std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const HttpLimits& limits) {
+std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const HttpLimits& limits, BodySink sink) {
   auto request = std::make_shared<HttpRequest>(url, limits);
+  request->sink = std::move(sink);
   if (settings.reachable && !settings.reachable())
     Refuse(request, "network unreachable");
   else if (HostOf(url).empty())
@@ -68,11 +69,17 @@ void HttpClient::Refuse(const std::shared_ptr<HttpRequest>& request, std::string
 }
 
 bool HttpClient::Append(HttpRequest& request, const char* data, size_t size) {
-  if (request.body.size() + size > request.limits.maxBytes) {
+  if (request.received + size > request.limits.maxBytes) {
     request.overCap = true;
     return false;
   }
-  request.body.append(data, size);
+  request.received += size;
+  if (!request.sink) {
+    request.body.append(data, size);
+  } else if (!request.sink(std::string_view(data, size))) {
+    request.sinkFailed = true;
+    return false;
+  }
   return true;
 }
 
@@ -82,11 +89,14 @@ void HttpClient::Complete(HttpRequest& r, int status, std::string failure) {
   r.status = status;
   if (r.overCap)
     r.error = "response larger than " + std::to_string(r.limits.maxBytes) + " bytes";
+  else if (r.sinkFailed)
+    r.error = "the body could not be stored";
   else if (!failure.empty())
     r.error = std::move(failure);
   else if (status < 200 || status >= 300)
     r.error = "HTTP error " + std::to_string(status);
   if (!r.error.empty()) r.body.clear();
+  r.sink = nullptr;  // lets go of whatever it holds (an open file)
   Finish(r);
 }
 

@@ -52,9 +52,13 @@ class HttpClient : public FrameSystem {
   /// Starts a GET of `url`; the request is done after some later Poll. The
   /// rules above that need no connection (network, scheme, host) are checked
   /// here for every backend.
-  std::shared_ptr<HttpRequest> Start(const std::string& url, const HttpLimits& limits = {});
+  /// With a `sink`, the body goes there piece by piece instead of into Body()
+  /// (the size cap still counts it).
+  std::shared_ptr<HttpRequest> Start(const std::string& url, const HttpLimits& limits = {}, BodySink sink = {});
   /// The same, awaitable: `auto request = co_await http.Get(url);`
-  HttpWait Get(const std::string& url, const HttpLimits& limits = {}) { return HttpWait(Start(url, limits)); }
+  HttpWait Get(const std::string& url, const HttpLimits& limits = {}, BodySink sink = {}) {
+    return HttpWait(Start(url, limits, std::move(sink)));
+  }
 
   /// Moves every request on without waiting and finishes those that are done.
   void Poll();
@@ -86,14 +90,17 @@ class HttpClient : public FrameSystem {
 
   /// Fails `request` without a connection; it is done at the next Poll.
   void Refuse(const std::shared_ptr<HttpRequest>& request, std::string why);
-  /// Adds body bytes; false (and the request marked over its cap) when they
-  /// would take the body past `maxBytes`: the backend then ends the transfer.
+  /// Adds body bytes (to the body, or hands them to the request's sink); false
+  /// (and the request marked over its cap, or its sink failed) when they would
+  /// take the body past `maxBytes` or the sink refused them: the backend then
+  /// ends the transfer.
   static bool Append(HttpRequest& request, const char* data, size_t size);
   /// Marks `request` as cut off at its size cap (a length announced too large).
   static void MarkOverCap(HttpRequest& request);
   /// Ends `request` with the last response's `status` and the transport's
   /// `failure` (empty when the transfer itself went through). The error text
-  /// is the same for every backend: the size cap first, then the transport's
+  /// is the same for every backend: the size cap first, then a sink that
+  /// failed, then the transport's
   /// reason, then "HTTP error <status>" for a status outside 2xx. A failed
   /// request keeps no body. Wakes the routine waiting on it.
   static void Complete(HttpRequest& request, int status, std::string failure);

@@ -8,7 +8,9 @@
 // is the one test callers need.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -26,6 +28,11 @@ struct HttpLimits {
   int maxRedirects = 3;
 };
 
+/// Where a body goes instead of into memory (a file, for large downloads):
+/// called on the main thread, inside Poll, with each piece as it arrives.
+/// Returning false ends the request with "the body could not be stored".
+using BodySink = std::function<bool(std::string_view piece)>;
+
 class HttpRequest {
  public:
   HttpRequest(std::string url, HttpLimits limits) : url(std::move(url)), limits(limits) {}
@@ -37,7 +44,10 @@ class HttpRequest {
   bool Ok() const { return done && error.empty(); }
   /// The HTTP status of the last response (0 when none arrived).
   int Status() const { return status; }
+  /// The body, unless a BodySink took it.
   const std::string& Body() const { return body; }
+  /// Body bytes received so far (also those a BodySink took).
+  size_t Received() const { return received; }
   /// Empty unless the request failed; an HTTP error status reads "HTTP error 404".
   const std::string& Error() const { return error; }
   /// Drops the request; the client lets go of its connection at the next poll.
@@ -52,7 +62,10 @@ class HttpRequest {
   bool done = false;
   bool cancelled = false;
   bool overCap = false;
+  bool sinkFailed = false;
   int status = 0;
+  size_t received = 0;
+  BodySink sink;
   std::string body;
   std::string error;
   RoutineEntry* waiter = nullptr;  // a routine parked on it (HttpWait)

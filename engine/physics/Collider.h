@@ -15,6 +15,7 @@
 // layer changed with SetLayer works like switching the collider off and on:
 // its touches end, and those its new layer allows begin afresh at the next step.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -64,13 +65,19 @@ class Collider : public Component {
   static void ReflectCollider(TypeBuilder<T>& t) {
     t.Field("isTrigger", static_cast<bool T::*>(&T::isTrigger));
     t.Field("center", static_cast<Vec3 T::*>(&T::center));
-    t.Field("layer", static_cast<int T::*>(&T::layer));
+    t.Field("layer", static_cast<int T::*>(&T::layer)).Check([](const FieldValue& v) -> std::string {
+      const int n = std::get<int>(v);
+      return n >= 0 && n < 32 ? std::string() : "a layer is a number from 0 to 31, got " + std::to_string(n);
+    });
   }
 
  private:
   friend class CollisionScene;
   CollisionScene* scene = nullptr;  // set while registered with a physics world
-  ColliderProxy* proxy = nullptr;
+  ColliderProxy* proxy = nullptr;   // null while it waits for a partner (see CollisionScene)
+  // While waiting: its layer as registered, and its place in that layer's list.
+  int8_t waitLayer = -1;
+  uint32_t waitSlot = 0;
 };
 
 }  // namespace engine

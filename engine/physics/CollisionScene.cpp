@@ -29,6 +29,15 @@ void CollisionScene::DetachAll() {
     p->collider->scene = nullptr;
     p->collider->proxy = nullptr;
   });
+  for (std::vector<State::Waiting>& list : s->waiting) {
+    for (const State::Waiting& w : list) {
+      w.collider->scene = nullptr;
+      w.collider->waitLayer = -1;
+    }
+    list.clear();
+  }
+  s->waitingCount = 0;
+  s->present = {};
   s->groups.clear();
   s->proxies.Clear();
   s->objects.Clear();
@@ -40,14 +49,14 @@ void CollisionScene::DetachAll() {
 }
 
 bool CollisionScene::SetLayers(const LayerMatrix& layers) {
-  if (s->proxies.Size() != 0) return false;
+  if (s->proxies.Size() != 0 || s->waitingCount != 0) return false;
   s->layers = layers;
   return true;
 }
 
 const LayerMatrix& CollisionScene::Layers() const { return s->layers; }
 
-size_t CollisionScene::ColliderCount() const { return s->proxies.Size(); }
+size_t CollisionScene::ColliderCount() const { return s->proxies.Size() + s->waitingCount; }
 size_t CollisionScene::TouchCount() const { return s->touches.Size(); }
 size_t CollisionScene::LastSyncCount() const { return s->lastSynced; }
 size_t CollisionScene::LastCandidates() const { return s->lastCandidates; }

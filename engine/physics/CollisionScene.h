@@ -101,6 +101,10 @@ class CollisionScene {
   class ObjectTable;
 
   // Registration (collision/Registration.cpp).
+  void Register(Collider& collider, uint32_t id, uint8_t layer);
+  /// Registers the colliders waiting in `layers` (one bit each), oldest first.
+  void Admit(uint32_t layers);
+  void StopWaiting(Collider& collider);
   CollisionGroup* OwnerAbove(GameObject& go, bool includeSelf);
   void Place(ColliderProxy& proxy, CollisionGroup* owner);
   void Detach(ColliderProxy& proxy);
@@ -155,7 +159,7 @@ class CollisionScene {
   /// box gets a shape object too (it stands alone in the broadphase).
   bool EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObject);
 
-  // Pair tests (collision/PairTests.cpp).
+  // Detection (collision/Detection.cpp).
   struct LoneLookup;
   void LookUp(CollisionGroup& body, CollisionGroup& lone, LoneLookup& out);
   void LookAhead(CollisionGroup& a, CollisionGroup& b, LoneLookup& out);

@@ -1,16 +1,14 @@
 #include "engine/prefs/PrefStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -91,21 +89,9 @@ bool ParseWhole(std::string_view s, T& value, int base = 10) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::filesystem::path TempPath(const std::filesystem::path& file) {
+// The name a flush of older builds wrote through; still cleared when it is a
+// file left by one, never used for writing.
+std::filesystem::path LegacyTempPath(const std::filesystem::path& file) {
   std::filesystem::path tmp = file;
   tmp += ".tmp";
   return tmp;
@@ -117,16 +103,6 @@ unsigned long AsideNumber(const std::string& name, const std::string& prefix) {
   if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
   if (!ParseWhole(std::string_view(name).substr(prefix.size()), n)) return 0;
   return n;
-}
-
-// Creates the temporary file for writing: exclusively, and never through a
-// link. One already there (a flush cut short, or something planted) is removed
-// first; unlink takes away a link itself, never what it points at.
-int CreateTemp(const std::filesystem::path& tmp) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
-  return fd;
 }
 
 }  // namespace
@@ -242,8 +218,20 @@ std::optional<std::map<std::string, std::int32_t, std::less<>>> PrefStore::Parse
 void PrefStore::Load() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  // A temp file that was never renamed is a flush cut short; the real file still stands.
-  fs::remove(TempPath(file), ec);
+  // Temp files that were never renamed are flushes cut short; the real file
+  // still stands. Only regular files are ours to delete: anything else at such
+  // a name (a folder, a link) stays, and blocks nothing, as every flush picks
+  // a fresh name.
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::vector<std::string> foreign = AtomicFile::RemoveStaleTemps(dir, file.filename().string());
+  const fs::path legacy = LegacyTempPath(file);
+  const fs::file_type legacyType = fs::symlink_status(legacy, ec).type();
+  if (legacyType == fs::file_type::regular)
+    fs::remove(legacy, ec);
+  else if (legacyType != fs::file_type::not_found)
+    foreign.push_back(legacy.filename().string());
+  for (const std::string& name : foreign)
+    Log::Warning("prefs: ", (dir / name).string(), " is not a file of ours (left alone)");
 
   fs::file_status status = fs::symlink_status(file, ec);
   if (status.type() == fs::file_type::not_found) return;  // fresh install
@@ -278,6 +266,8 @@ void PrefStore::MoveAside(const std::string& problem) {
     highest = std::max(highest, AsideNumber(it->path().filename().string(), prefix));
   fs::path aside = file;
   aside += ".bad-" + std::to_string(highest + 1);
+  if (!ec && highest == std::numeric_limits<unsigned long>::max())
+    ec = std::make_error_code(std::errc::file_exists);  // no number left to take
   if (!ec) {
     // Something at that name (made since the scan) is not ours to replace.
     const bool taken = fs::symlink_status(aside, ec).type() != fs::file_type::not_found;
@@ -285,8 +275,12 @@ void PrefStore::MoveAside(const std::string& problem) {
   }
   if (!ec) fs::rename(file, aside, ec);
   if (ec) {
-    Log::Error("prefs: ", file.string(), ": ", problem, "; could not be moved aside (",
-               ec.message(), "); starting from defaults");
+    // The damaged file is the only copy of the player's progress: it stays
+    // where it is, and nothing is written over it in this session.
+    savesOff = "saves are off for this session: the damaged store could not be moved aside (" +
+               ec.message() + ")";
+    Log::Error("prefs: ", file.string(), ": ", problem, "; could not be moved aside (", ec.message(),
+               "); kept in place, starting from defaults, saves are off for this session");
     return;
   }
   Log::Error("prefs: ", file.string(), ": ", problem, "; kept as ", aside.string(),
@@ -300,14 +294,19 @@ void PrefStore::PruneAside() {
   const std::string prefix = file.filename().string() + ".bad-";
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::vector<std::pair<unsigned long, fs::path>> kept;
+  // Only regular files are deleted: a folder that was once moved aside keeps
+  // whatever is in it, for whoever looks.
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec))
+       it.increment(ec)) {
+    std::error_code statEc;
+    if (it->symlink_status(statEc).type() != fs::file_type::regular) continue;
     if (unsigned long n = AsideNumber(it->path().filename().string(), prefix))
       kept.emplace_back(n, it->path());
+  }
   if (kept.size() <= kKeptAside) return;
   std::sort(kept.begin(), kept.end(), [](auto& a, auto& b) { return a.first > b.first; });
   for (std::size_t i = kKeptAside; i < kept.size(); ++i) {
-    fs::remove_all(kept[i].second, ec);
+    fs::remove(kept[i].second, ec);
     if (ec) Log::Error("prefs: cannot delete old ", kept[i].second.string(), ": ", ec.message());
   }
 }
@@ -333,32 +332,10 @@ bool PrefStore::Flush() {
   }
   if (!dirty) return true;
 
-  const std::string text = Serialize(values);
-  const std::filesystem::path tmp = TempPath(file);
-  auto fail = [&](const char* step, int fd) {
-    std::string why = ErrnoText();
-    if (fd >= 0) ::close(fd);
-    if (fd != -2) ::unlink(tmp.c_str());
-    return FailFlush(std::string(step) + ": " + why);
-  };
+  if (!savesOff.empty()) return FailFlush(savesOff);
 
-  int fd = CreateTemp(tmp);
-  if (fd < 0) return fail("create temp file", -2);  // whatever is there is not ours
-  if (!WriteAll(fd, text)) return fail("write", fd);
-  if (::fsync(fd) != 0) return fail("sync", fd);
-  if (::close(fd) != 0) return fail("close", -1);
-  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("rename", -1);
-
-  // The rename is only durable once the directory entry is on disk too.
-  std::filesystem::path dir = file.parent_path();
-  if (dir.empty()) dir = ".";
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0 || ::fsync(dirFd) != 0) {
-    std::string why = ErrnoText();
-    if (dirFd >= 0) ::close(dirFd);
-    return FailFlush("sync directory: " + why);  // stays dirty: the next flush tries again
-  }
-  ::close(dirFd);
+  std::string error;
+  if (!AtomicFile::Replace(file, Serialize(values), error)) return FailFlush(error);  // stays dirty
   dirty = false;
   unflushed.clear();
   if (!saveError.empty()) Log::Info("prefs: ", file.string(), " saved again");

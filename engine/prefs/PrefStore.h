@@ -19,8 +19,17 @@
 // someone could still recover by hand. Only the three newest kept-aside files
 // stay, so a store that keeps breaking cannot fill the data folder.
 //
-// The temporary file is created exclusively and never through a link, so
-// nothing planted in its place is written through.
+// Files are written through engine/core/AtomicFile: a temporary file of a
+// fresh name, created exclusively and never through a link, so nothing
+// planted in its place is written through or blocks a save. Temporary files a
+// crash left are deleted at load when they are regular files; anything else
+// at such a name is left alone and named in the log. Pruning deletes only
+// regular kept-aside files.
+//
+// A damaged file that cannot be moved aside (the next name is taken, the
+// folder refuses) stays where it is and is never written over: the store
+// plays from defaults in memory and every flush of this session fails with
+// SaveError() saying that saves are off.
 //
 // A flush that fails keeps every write in memory and pending; each kind of
 // failure is logged once until a flush succeeds again, and SaveError() says
@@ -98,6 +107,7 @@ class PrefStore {
   bool dirty = false;
   std::set<std::string, std::less<>> unflushed;  // keys written since the last flush
   std::string saveError;
+  std::string savesOff;  // why flushes are refused for this session; empty while allowed
   std::function<void()> afterFlush;
   std::set<std::string> reported;  // failure kinds logged since the last good flush
 };

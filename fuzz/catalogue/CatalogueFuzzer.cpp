@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "game/promo/Catalogue.h"
 
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) std::abort();
     return 0;
   }
+  // Every entry is either used or named as passed over.
+  const std::vector<std::string> faults = Faults(doc);
+  if (faults.empty() && doc.is_object() && doc.contains(kGameDetails) &&
+      GameEntries(doc).size() != doc[kGameDetails].size())
+    std::abort();
   for (const GameEntry& g : GameEntries(doc))
     if (IsSafeFileName(g.imageName) && (g.imageName.find('/') != std::string::npos || g.imageName == ".."))
       std::abort();

@@ -3,49 +3,51 @@
 namespace game::Catalogue {
 
 namespace {
-bool CheckList(const nlohmann::json& doc, const char* list, const char* fields, std::string& error) {
-  auto it = doc.find(list);
-  if (it == doc.end()) return true;
-  if (!it->is_array()) {
-    error = std::string(list) + " is not an array";
-    return false;
-  }
-  for (size_t i = 0; i < it->size(); ++i) {
-    const nlohmann::json& entry = (*it)[i];
-    if (!entry.is_object()) {
-      error = std::string(list) + "[" + std::to_string(i) + "] is not an object";
-      return false;
-    }
-    auto f = entry.find(fields);
-    if (f == entry.end() || !f->is_array()) {
-      error = std::string(list) + "[" + std::to_string(i) + "]." + fields + " is not an array";
-      return false;
-    }
-  }
-  return true;
+// Why an entry of `list` cannot be used, or empty when it can.
+std::string EntryFault(const nlohmann::json& entry, const char* fields, size_t count) {
+  if (!entry.is_object()) return "is not an object";
+  auto a = entry.find(fields);
+  if (a == entry.end()) return std::string("has no ") + fields;
+  if (!a->is_array()) return std::string(fields) + " is not an array";
+  if (a->size() < count)
+    return std::string(fields) + " holds " + std::to_string(a->size()) + " of its " + std::to_string(count) + " fields";
+  return {};
 }
 
-// The entries of a checked list whose field array holds at least `count` elements.
+// The usable entries of `list`, in order.
 template <class F>
 void ForEachEntry(const nlohmann::json& doc, const char* list, const char* fields, size_t count, F&& f) {
+  if (!doc.is_object()) return;
   auto it = doc.find(list);
   if (it == doc.end() || !it->is_array()) return;
-  for (const nlohmann::json& entry : *it) {
-    if (!entry.is_object()) continue;
-    auto a = entry.find(fields);
-    if (a == entry.end() || !a->is_array() || a->size() < count) continue;
-    f(*a);
+  for (const nlohmann::json& entry : *it)
+    if (EntryFault(entry, fields, count).empty()) f(entry.at(fields));
+}
+
+void ListFaults(const nlohmann::json& doc, const char* list, const char* fields, size_t count,
+                std::vector<std::string>& out) {
+  auto it = doc.find(list);
+  if (it == doc.end()) return;
+  if (!it->is_array()) {
+    out.push_back(std::string(list) + " is not an array");
+    return;
+  }
+  for (size_t i = 0; i < it->size(); ++i) {
+    const std::string fault = EntryFault((*it)[i], fields, count);
+    if (!fault.empty()) out.push_back(std::string(list) + "[" + std::to_string(i) + "] " + fault);
   }
 }
 }  // namespace
 
-bool Check(const nlohmann::json& doc, std::string& error) {
+std::vector<std::string> Faults(const nlohmann::json& doc) {
+  std::vector<std::string> out;
   if (!doc.is_object()) {
-    error = "the catalogue is not a JSON object";
-    return false;
+    out.push_back("the catalogue is not a JSON object");
+    return out;
   }
-  return CheckList(doc, kGameDetails, kGameFields, error) &&
-         CheckList(doc, kVideoPromotionDetails, kVideoFields, error);
+  ListFaults(doc, kGameDetails, kGameFields, 3, out);
+  ListFaults(doc, kVideoPromotionDetails, kVideoFields, 4, out);
+  return out;
 }
 
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
@@ -54,7 +56,6 @@ bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
     error = "the catalogue is not JSON";
     return false;
   }
-  if (!Check(doc, error)) return false;
   out = std::move(doc);
   return true;
 }

@@ -4,10 +4,11 @@
 // video entries, each field one array element read by its position, and the
 // rule for the names it gives to cache files.
 //
-// A document is refused as a whole when it is not an object or when either list
-// is present with the wrong type (not an array, an entry that is not an object,
-// an entry's field list that is not an array). A single entry with fewer
-// elements than its fields is passed over. Nothing here touches files.
+// Only a body that is not JSON at all is refused. A document that parses is
+// read for what it holds: an entry of the wrong shape (not an object, its field
+// list missing or not an array, fewer elements than its fields) and a list
+// that is not an array hold no usable entry and are passed over, and Faults()
+// names them for the log. Nothing here touches files.
 
 #include <string>
 #include <string_view>
@@ -31,13 +32,14 @@ struct VideoEntry {
   std::string packageName, videoName, gameName, url;
 };
 
-/// Parses catalogue text; false with `error` set when it is not JSON or is refused.
+/// Parses catalogue text; false with `error` set when it is not JSON.
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error);
-/// Checks a parsed document's shape; false with `error` naming the first fault.
-bool Check(const nlohmann::json& doc, std::string& error);
+/// What in a parsed document is passed over, one line per list or entry
+/// ("GameDetails[2]: ... is not an array"); empty when every entry is usable.
+std::vector<std::string> Faults(const nlohmann::json& doc);
 /// A field as text: a string's content, any other value in its printed form.
 std::string FieldText(const nlohmann::json& value);
-/// The usable game entries, in order (entries too short are passed over).
+/// The usable game entries, in order.
 std::vector<GameEntry> GameEntries(const nlohmann::json& doc);
 /// The usable video entries, in order.
 std::vector<VideoEntry> VideoEntries(const nlohmann::json& doc);

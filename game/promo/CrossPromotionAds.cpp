@@ -1,12 +1,9 @@
 #include "game/promo/CrossPromotionAds.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
-#include <system_error>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/Text.h"
+#include "engine/video/Mp4Layout.h"
 #include "game/Settings.h"
 #include "game/promo/Catalogue.h"
 #include "game/run/Tags.h"
@@ -26,7 +24,6 @@ namespace game {
 
 using engine::GameObject;
 using engine::Log;
-namespace fs = std::filesystem;
 
 std::string CrossPromotionAds::catalogueHost = Settings::kCatalogueHost;
 std::string CrossPromotionAds::quitPluginClass = Settings::kQuitPluginClass;
@@ -52,22 +49,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-bool ReadFile(const std::string& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  out = std::move(s).str();
-  return true;
-}
-
 // Stops an icon download when its routine ends early (the owner died).
 struct CancelOnExit {
   std::shared_ptr<engine::HttpRequest> request;
@@ -82,6 +63,12 @@ void CrossPromotionAds::Reflect(engine::TypeBuilder<CrossPromotionAds>& t) {
   t.FIELD(isJSONDownloaded).FIELD(jsonUrl).FIELD(imageUrl).FIELD(jsonPath).FIELD(appIconPath)
       .FIELD(videoPromotionPath);
   t.Instance(&instance);
+  t.Readout("imageNameListFromJSON", engine::FieldKind::Json, [](const CrossPromotionAds& a) -> engine::FieldValue {
+    return nlohmann::json(a.imageNameListFromJSON).dump();
+  });
+  t.Readout("videoNameListFromJSON", engine::FieldKind::Json, [](const CrossPromotionAds& a) -> engine::FieldValue {
+    return nlohmann::json(a.videoNameListFromJSON).dump();
+  });
   t.METHOD(StartDownloadingVideos).METHOD(DestroyAll).METHOD(QuitApplication);
 }
 
@@ -108,6 +95,10 @@ void CrossPromotionAds::Awake() {
     jsonPath = base + "/Resources/gamespromotion.json";
     appIconPath = base + "/Resources/Icons/";
     videoPromotionPath = base + "/Resources/Videos/";
+    cache = PromoCache(base + "/Resources");
+    // No download of this run has started yet: every temporary file is a
+    // leftover of an interrupted one.
+    cache.RemoveStaleTemps();
   } else {
     Log::Info("CrossPromotionAds: no data directory, the promotion cache is off");
   }
@@ -122,63 +113,38 @@ void CrossPromotionAds::OnDestroy() {
 
 engine::HttpClient* CrossPromotionAds::Http() const { return GetEngine().Find<engine::HttpClient>(); }
 
-bool CrossPromotionAds::FileExists(const std::string& path) const {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-bool CrossPromotionAds::WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + temp;
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temp;
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    error = "cannot rename " + temp + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
+bool CrossPromotionAds::FileExists(const std::string& path) const { return cache.Has(path); }
 
 // ---- the catalogue -------------------------------------------------------
 
-engine::Routine CrossPromotionAds::GetJSONFile(PromoPanel panel, int attempt) {
+engine::Routine CrossPromotionAds::GetJSONFile(PromoPanel panel, float retryDelay) {
   isJSONDownloaded = false;
   engine::HttpClient* http = Http();
   if (!http || jsonPath.empty()) co_return;
   std::shared_ptr<engine::HttpRequest> request = co_await http->Get(jsonUrl, Limits(kCatalogueMaxBytes, 30000));
   if (!request->Ok()) {
     Log::Info(request->Error());
-    // Retried at once, but not for ever: a host that keeps failing must not
-    // keep the radio busy, and nobody looks once the panel is gone.
+    request.reset();
+    // Retried with no limit on the attempts, but not at once: a wait that
+    // doubles up to a few seconds keeps a failing host from being hammered and
+    // lets the radio sleep, while a short outage still fills the panel soon.
+    // Nobody looks once this opening of the panel is over, so the retries end
+    // with it; the next opening starts its own download.
+    co_await engine::RealSeconds{retryDelay};
     GameObject* obj = panel.RefObj.Get();
-    if (attempt < kMaxCatalogueAttempts && obj && obj->ActiveInHierarchy())
-      StartRoutine(GetJSONFile(std::move(panel), attempt + 1));
+    if (obj && obj->ActiveInHierarchy() && panel.opening == openings)
+      StartRoutine(GetJSONFile(std::move(panel), std::min(retryDelay * 2, kLastCatalogueRetrySeconds)));
     co_return;
   }
   nlohmann::json doc;
   std::string error;
   if (!Catalogue::Parse(request->Body(), doc, error)) {
-    // The stored copy stays; the refused one never reaches the disk.
+    // Not JSON at all: the answer is broken, not the catalogue, so the stored
+    // copy stays and this one never reaches the disk (`isJSONDownloaded` stays false).
     Log::Warning("catalogue from ", jsonUrl, " refused: ", error);
     co_return;
   }
-  if (!WriteFileAtomically(jsonPath, request->Body(), error)) {
+  if (!cache.Write(jsonPath, request->Body(), error)) {
     Log::Info(kIoFailure, error);
     co_return;
   }
@@ -190,7 +156,7 @@ void CrossPromotionAds::ShowCrossPromoGames(const PromoPanel& panel) {
   GameObject* obj = panel.RefObj.Get();
   if (!obj || !obj->ActiveInHierarchy() || !FileExists(jsonPath)) return;
   std::string text, error;
-  if (!ReadFile(jsonPath, text, error)) {
+  if (!cache.Read(jsonPath, text, error, kCatalogueMaxBytes)) {
     Log::Info(kIoFailure, error);
     return;
   }
@@ -200,7 +166,8 @@ void CrossPromotionAds::ShowCrossPromoGames(const PromoPanel& panel) {
     return;  // jsonData keeps its previous tree
   }
   jsonData = std::move(doc);
-  if (!jsonData.contains(Catalogue::kGameDetails)) return;
+  for (const std::string& fault : Catalogue::Faults(jsonData)) Log::Warning(jsonPath, ": passed over: ", fault);
+  if (!jsonData.is_object() || !jsonData.contains(Catalogue::kGameDetails)) return;
   imageNameListFromJSON.clear();
   for (const Catalogue::GameEntry& entry : Catalogue::GameEntries(jsonData)) {
     if (!Catalogue::IsSafeFileName(entry.imageName)) {
@@ -239,7 +206,7 @@ engine::Routine CrossPromotionAds::GetRemoteTexture(std::string imageName, Promo
     co_return;
   }
   const std::string jpeg = picture->EncodeJpeg();
-  if (jpeg.empty() || !WriteFileAtomically(appIconPath + imageName + ".jpg", jpeg, error)) {
+  if (jpeg.empty() || !cache.Write(appIconPath + imageName + ".jpg", jpeg, error)) {
     Log::Warning("icon ", url, " not stored: ", jpeg.empty() ? "JPEG encoding failed" : error);
     co_return;
   }
@@ -271,13 +238,30 @@ void CrossPromotionAds::StartDownloadingVideos() {
 engine::Routine CrossPromotionAds::DownloadVideo(std::string name, std::string url) {
   engine::HttpClient* http = Http();
   if (!http || videoPromotionPath.empty() || !Catalogue::IsSafeFileName(name)) co_return;
-  std::shared_ptr<engine::HttpRequest> request = co_await http->Get(url, Limits(kVideoMaxBytes, 300000));
-  if (!request->Ok()) {
-    Log::Info(request->Error());
+  const std::string path = videoPromotionPath + name + ".mp4";
+  std::string error;
+  // The body goes to disk as it arrives, never whole into memory; the file is
+  // kept only once it is all there and is an MP4.
+  std::shared_ptr<engine::AtomicFile> file = cache.StartWrite(path, error);
+  if (!file) {
+    Log::Info(kIoFailure, error);
     co_return;
   }
-  std::string error;
-  if (!WriteFileAtomically(videoPromotionPath + name + ".mp4", request->Body(), error)) Log::Info(kIoFailure, error);
+  // A named sink, not a temporary inside the co_await: g++ 12 ends the life of
+  // such temporaries too early across the suspension.
+  engine::BodySink sink = [file](std::string_view piece) { return file->Write(piece); };
+  std::shared_ptr<engine::HttpRequest> request = co_await http->Get(url, Limits(kVideoMaxBytes, 300000), sink);
+  if (!request->Ok()) {
+    Log::Info(request->Error(), file->Error().empty() ? "" : " (" + file->Error() + ")");
+    co_return;
+  }
+  const std::string problem = engine::Mp4LayoutProblem(
+      file->Size(), [&file](std::uint64_t at, void* out, std::size_t n) { return file->ReadAt(at, out, n); });
+  if (!problem.empty()) {
+    Log::Warning("video ", url, " not stored: ", problem);
+    co_return;  // the temporary file goes with `file`
+  }
+  if (!file->Commit()) Log::Info(kIoFailure, path, ": ", file->Error());
 }
 
 std::optional<std::string> CrossPromotionAds::GetPathToVideo(const std::string& filename) const {
@@ -289,47 +273,24 @@ std::optional<std::string> CrossPromotionAds::GetPathToVideo(const std::string& 
 
 // ---- stale files ---------------------------------------------------------
 
-void CrossPromotionAds::DeleteUnlisted(const std::string& folder, const std::string& extension,
-                                       const std::vector<std::string>& keep) {
-  if (folder.empty()) return;
-  std::error_code ec;
-  std::vector<std::string> stale;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() <= extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension))
-      continue;
-    if (!e.is_regular_file(ec)) continue;
-    const std::string path = folder + name;
-    if (!Contains(keep, path)) stale.push_back(path);
-  }
-  for (const std::string& path : stale) {
-    fs::remove(path, ec);
-    if (ec) Log::Info("cannot delete ", path, ": ", ec.message());
-  }
-}
-
 void CrossPromotionAds::DeleteUnusedIcons() {
-  if (isJSONDownloaded) DeleteUnlisted(appIconPath, ".jpg", imageNameListFromJSON);
+  if (isJSONDownloaded) cache.DeleteUnlisted(appIconPath, ".jpg", imageNameListFromJSON);
 }
 
 void CrossPromotionAds::DeleteUnusedVideos() {
-  if (isJSONDownloaded) DeleteUnlisted(videoPromotionPath, ".mp4", videoNameListFromJSON);
+  if (isJSONDownloaded) cache.DeleteUnlisted(videoPromotionPath, ".mp4", videoNameListFromJSON);
 }
 
 // ---- the more-games panel ------------------------------------------------
 
 void CrossPromotionAds::Show(GameObject* RefObj, const engine::TemplateRef& RefButton, GameObject* RefContent,
                              GameObject* RefLoading) {
-  PromoPanel panel{nullptr, RefObj, RefButton, RefContent, RefLoading};
+  PromoPanel panel{nullptr, RefObj, RefButton, RefContent, RefLoading, ++openings};
   if (RefObj && (RefObj->Tag() == Tags::kGameOver || RefObj->Tag() == Tags::kGameQuit))
     panel.imageNameList = std::make_shared<std::vector<std::string>>();
   if (!jsonPath.empty()) {
     const std::string resources = jsonPath.substr(0, jsonPath.rfind('/') + 1);
-    for (const std::string& folder : {resources, appIconPath, videoPromotionPath}) {
-      std::error_code ec;
-      fs::create_directories(folder, ec);
-      if (ec) Log::Info("cannot create ", folder, ": ", ec.message());
-    }
+    for (const std::string& folder : {resources, appIconPath, videoPromotionPath}) cache.PrepareFolder(folder);
   }
   engine::Engine& e = GetEngine();
   if (e.Get<engine::Device>().IsNetworkReachable()) StartRoutine(GetJSONFile(panel));
@@ -350,7 +311,7 @@ void CrossPromotionAds::DisplayAppIcon(const PromoPanel& panel) {
     shown.push_back(path);
     std::string bytes, error;
     std::optional<engine::Picture> picture;
-    if (ReadFile(path, bytes, error)) picture = engine::Picture::Decode(bytes, &error);
+    if (cache.Read(path, bytes, error, kIconMaxBytes)) picture = engine::Picture::Decode(bytes, &error);
     if (!picture) {
       Log::Warning("icon ", path, " unreadable: ", error);
       continue;

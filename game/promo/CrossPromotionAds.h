@@ -10,15 +10,21 @@
 //   /Resources/gamespromotion.json     the last catalogue, bytes as received
 //   /Resources/Icons/<image>.jpg       one icon per image name, re-encoded JPEG
 //   /Resources/Videos/<video>.mp4      one video per video name, bytes as received
-// Whether a file is cached is only whether it exists. Every file is written to
-// a temporary name and renamed, so the cache never holds part of a file.
+// Whether a file is cached is only whether it exists as a regular file. Every
+// file is written to a fresh temporary name and renamed, so the cache never
+// holds part of a file; the cache's folders and files are never reached
+// through a link (game/promo/PromoCache.h has the rules).
 //
 // What the catalogue controls is checked before it reaches the disk: names that
 // could leave their folder are refused, video addresses must be https, every
 // download has a size cap (catalogue 1 MiB, icon 4 MiB, video 64 MiB) and a
-// time limit, an icon that does not decode is not stored, and a catalogue that
-// is not JSON or has members of the wrong type is refused while the stored one
-// stays. Stale files are deleted only after a fresh catalogue was stored in
+// time limit, and an icon that does not decode is not stored. A video streams
+// to a temporary file on disk and is kept only when its layout is a whole MP4
+// (engine/video/Mp4Layout.h). A catalogue that
+// parses is stored as received and every well-formed entry is used; an entry
+// of the wrong shape is passed over with a log line. Only a body that is not
+// JSON at all is refused, so that a broken answer never replaces the stored
+// catalogue. Stale files are deleted only after a fresh catalogue was stored in
 // this run (`isJSONDownloaded`), never while a newer download is in flight.
 
 #include <memory>
@@ -31,6 +37,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/promo/PromoCache.h"
 
 namespace engine {
 class GameObject;
@@ -48,6 +55,8 @@ struct PromoPanel {
   engine::TemplateRef RefButton;               // the icon button's template
   engine::Ref<engine::GameObject> RefContent;  // the container of the buttons
   engine::Ref<engine::GameObject> RefLoading;  // the loading indicator
+  /// Which opening of a more-games panel these values belong to (see `openings`).
+  unsigned opening = 0;
 };
 
 class CrossPromotionAds : public engine::Component {
@@ -63,9 +72,11 @@ class CrossPromotionAds : public engine::Component {
   static constexpr size_t kCatalogueMaxBytes = 1u << 20;
   static constexpr size_t kIconMaxBytes = 4u << 20;
   static constexpr size_t kVideoMaxBytes = 64u << 20;
-  /// Failed catalogue requests are retried at once, up to this many attempts
-  /// per opening and only while its panel is on screen.
-  static constexpr int kMaxCatalogueAttempts = 5;
+  /// A failed catalogue request is retried for as long as its panel's opening
+  /// lasts, after a wait (real seconds) that starts here, doubles with every
+  /// failure up to the last value, and starts again with the next opening.
+  static constexpr float kFirstCatalogueRetrySeconds = 0.25f;
+  static constexpr float kLastCatalogueRetrySeconds = 8.f;
   /// The icon polling period, real seconds.
   static constexpr float kIconPollSeconds = 0.033f;
 
@@ -76,14 +87,16 @@ class CrossPromotionAds : public engine::Component {
   std::string jsonPath, appIconPath, videoPromotionPath;
   std::vector<std::string> imageNameListFromJSON;
   std::vector<std::string> videoNameListFromJSON;
+  /// More-games panel openings so far; a failed download retries only for the latest.
+  unsigned openings = 0;
 
   CrossPromotionAds();
   void Awake() override;
   void OnDestroy() override;
 
   /// Downloads and stores the catalogue, then loads it; a failed request is
-  /// retried at once (see kMaxCatalogueAttempts).
-  engine::Routine GetJSONFile(PromoPanel panel, int attempt = 1);
+  /// retried after `retryDelay` (see kFirstCatalogueRetrySeconds).
+  engine::Routine GetJSONFile(PromoPanel panel, float retryDelay = kFirstCatalogueRetrySeconds);
   /// Loads the stored catalogue while the panel is on screen: asks for missing
   /// icons, lets the panel display, deletes stale icons.
   void ShowCrossPromoGames(const PromoPanel& panel);
@@ -119,10 +132,8 @@ class CrossPromotionAds : public engine::Component {
  private:
   engine::HttpClient* Http() const;
   bool FileExists(const std::string& path) const;
-  /// Writes `bytes` to `path` through a temporary file; false with `error` set.
-  static bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
-  static void DeleteUnlisted(const std::string& folder, const std::string& extension,
-                             const std::vector<std::string>& keep);
+
+  PromoCache cache;
 };
 
 }  // namespace game

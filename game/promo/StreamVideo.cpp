@@ -48,7 +48,7 @@ void SetColor(const engine::Ref<engine::Image>& image, const engine::Color& c) {
 void StreamVideo::Reflect(engine::TypeBuilder<StreamVideo>& t) {
   t.FIELD(rawImage).FIELD(DefaultVideoToPlay).FIELD(VideoPromoButton).FIELD(NoThanks).FIELD(WatchNow)
       .FIELD(GameTitle).FIELD(WatchVideoPanelImage).FIELD(WatchVideoPopupImage).FIELD(MaskImage)
-      .FIELD(LoadingIndicatorImage).FIELD(iOSToastMsg);
+      .FIELD(LoadingIndicatorImage).FIELD(iOSToastMsg).Optional();
   t.Instance(&instance);
   // For scripts and state dumps: whether the popup is up and its video ready.
   t.Readout("shown", engine::FieldKind::Bool, [](const StreamVideo& s) -> engine::FieldValue { return s.IsShown(); });
@@ -58,7 +58,7 @@ void StreamVideo::Reflect(engine::TypeBuilder<StreamVideo>& t) {
   });
   t.METHOD(PlayCrossPromotionVideo).METHOD(ShowCrossPromotionVideoPopupUI).METHOD(HideCrossPromotionVideoPopupUI)
       .METHOD(RequestCrossPromotionVideo).METHOD(ShowDefault).METHOD(VideoAdWatchClosedWithoutReward)
-      .METHOD(ClosePopup).METHOD(OpenPromotion);
+      .METHOD(ClosePopup).METHOD(OpenPromotion).METHOD(ShowIOSToastMessage);
 }
 
 StreamVideo::StreamVideo() : DefaultTitle(Settings::kDefaultPromoTitle), DefaultPackage(Settings::kDefaultPromoPackage) {}

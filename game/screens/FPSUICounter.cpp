@@ -8,6 +8,11 @@ namespace game {
 
 void FPSUICounter::Reflect(engine::TypeBuilder<FPSUICounter>& t) {
   t.FIELD(fpsMeasurePeriod).FIELD(display).FIELD(currentFps);
+  // Run-time state of the period in progress, for dumps.
+  t.Readout("fpsAccumulator", engine::FieldKind::Int,
+            [](const FPSUICounter& f) -> engine::FieldValue { return f.fpsAccumulator; });
+  t.Readout("fpsNextPeriod", engine::FieldKind::Float,
+            [](const FPSUICounter& f) -> engine::FieldValue { return f.fpsNextPeriod; });
 }
 
 void FPSUICounter::Start() {

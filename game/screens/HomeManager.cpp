@@ -35,6 +35,7 @@ void HomeManager::Reflect(engine::TypeBuilder<HomeManager>& t) {
   t.FIELD(canvasUI).FIELD(loadingPanel).FIELD(playBtn).FIELD(audioMenuMusic).FIELD(exitPanel)
       .FIELD(isExit).FIELD(isHomeScene);
   t.Instance(&Instance);
+  t.Readout("created", engine::FieldKind::Bool, [](const HomeManager&) -> engine::FieldValue { return created; });
   t.METHOD(CheckSound).METHOD(AnimatePlayButton).METHOD(PlayButtonClick).METHOD(DisableHomeUICanvas)
       .METHOD(EnableHomeUICanvas).METHOD(FadeInBgMusic);
 }

@@ -33,36 +33,36 @@ void SoundManager::Play(const std::string& clip) {
   if (engine::AudioSource* source = thisAudio.Get()) source->PlayOneShot(clip);
 }
 
-// A stored setting other than 0 or 1 (a damaged save) sets nothing, but the
-// marks and the switches follow what the game then does: the volume is left as
-// it is (on, unless something turned it down) and the device never vibrates,
-// since it vibrates only on 1. So the switch shows that state and the first
-// press leaves it with a proper 0 or 1, instead of a switch that never moves.
+// Only 0 and 1 are settings. Any other stored value (a damaged save) leaves the
+// volume and both marks as they are, and the toggles below leave it in place: the
+// sound toggle then only saves, the vibration toggle only clicks.
 void SoundManager::CheckSoundAndVibration() {
   engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
-  engine::AudioBackend& audio = GetEngine().Get<engine::AudioBackend>();
   const int sound = prefs.GetInt(PrefKeys::kSound);
   if (sound == 1 || sound == 0) {
-    audio.SetGlobalVolume(static_cast<float>(sound));
+    GetEngine().Get<engine::AudioBackend>().SetGlobalVolume(static_cast<float>(sound));
     if (soundOn) soundOn->SetActive(sound == 1);
   } else {
-    engine::Log::Warning("sound setting holds ", sound, "; the volume is left as it is");
-    if (soundOn) soundOn->SetActive(audio.GlobalVolume() > 0);
+    engine::Log::Warning("sound setting holds ", sound, "; nothing applied");
   }
   const int vibration = prefs.GetInt(PrefKeys::kVibration);
-  if (vibration != 1 && vibration != 0) engine::Log::Warning("vibration setting holds ", vibration, "; read as off");
-  if (vibrationOn) vibrationOn->SetActive(vibration == 1);
+  if (vibration == 1 || vibration == 0) {
+    if (vibrationOn) vibrationOn->SetActive(vibration == 1);
+  } else {
+    engine::Log::Warning("vibration setting holds ", vibration, "; nothing applied");
+  }
 }
 
 void SoundManager::ToggleSound() {
   engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   engine::AudioBackend& audio = GetEngine().Get<engine::AudioBackend>();
-  if (prefs.GetInt(PrefKeys::kSound) == 0) {
+  const int sound = prefs.GetInt(PrefKeys::kSound);
+  if (sound == 0) {
     prefs.SetInt(PrefKeys::kSound, 1);
     audio.SetGlobalVolume(1);
     if (soundOn) soundOn->SetActive(true);
     PlayButtonClick();  // after the volume is back, so it is heard
-  } else {
+  } else if (sound == 1) {
     prefs.SetInt(PrefKeys::kSound, 0);
     audio.SetGlobalVolume(0);
     if (soundOn) soundOn->SetActive(false);
@@ -73,9 +73,11 @@ void SoundManager::ToggleSound() {
 // Not saved here: the value reaches the file with the store's next save.
 void SoundManager::ToggleVibration() {
   engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
-  const bool on = prefs.GetInt(PrefKeys::kVibration) != 1;
-  prefs.SetInt(PrefKeys::kVibration, on ? 1 : 0);
-  if (vibrationOn) vibrationOn->SetActive(on);
+  const int vibration = prefs.GetInt(PrefKeys::kVibration);
+  if (vibration == 0 || vibration == 1) {
+    prefs.SetInt(PrefKeys::kVibration, 1 - vibration);
+    if (vibrationOn) vibrationOn->SetActive(vibration == 0);
+  }
   PlayButtonClick();
 }
 

@@ -10,7 +10,7 @@ namespace game {
 using engine::Log;
 
 void GameStartup::Reflect(engine::TypeBuilder<GameStartup>& t) {
-  t.FIELD(LoadingCanvas).FIELD(bgMusic).FIELD(exitPanel);
+  t.FIELD(LoadingCanvas).Optional().FIELD(bgMusic).FIELD(exitPanel);
   t.Instance(&instance);
   t.METHOD(HideLoadingCanvas);
 }

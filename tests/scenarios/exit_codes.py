@@ -26,6 +26,7 @@ def main():
     cases = [
         ([sim, "--help"], 0, "usage: sundae-sim"),
         ([sim, "--frobnicate"], 2, "unknown option --frobnicate"),
+        ([sim, "--analytics-dependencies"], 2, "--analytics-dependencies needs Available or the name of a failure"),
         ([sim, "--autoplay", "--level", str(levels + 1)], 2, f"there are {levels} levels"),
         ([sim, os.path.join(tmp, "missing.sim")], 2, "cannot read"),
         ([sim, script("good.sim", "frames 2\ndump prefs\n")], 0, '"frame":2'),

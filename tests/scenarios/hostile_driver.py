@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Hostile driver runs: script lines with numbers no run can mean or arguments a
-command does not take are refused with the script's name and line; a data
-folder that cannot be written shows in the dumps and the exit status."""
+"""Hostile driver runs: script lines with numbers no run can mean, arguments a
+command does not take, or bytes that are not UTF-8 text are refused with the
+script's name and line, and nothing a line holds reaches the output raw; a
+data folder that cannot be written shows in the dumps and the exit status."""
 
 import json
 import os
@@ -28,14 +29,21 @@ BAD_LINES = [
     "call StackController.ClaimAmount 5",
     "call StackController.AddMoney",
     "call StackController.AddMoney nan",
+    b"dump object /No\xffSuch",
+    b"click /Canvas/\xc0\xafPlay",
+    b"dump tag \xed\xa0\x80",
+    b"call StackController.AddMoney \xf4\x90\x80\x80",
+    "\x1b[2Jfake error: forged\rline",
 ]
 
 
 def run(sim, data, lines):
-    with tempfile.NamedTemporaryFile("w", suffix=".sim", delete=False) as f:
-        f.write("\n".join(lines) + "\n")
-    return subprocess.run([sim, "--scene", "1", "--data-dir", data, f.name], capture_output=True,
-                          text=True, timeout=300), f.name
+    with tempfile.NamedTemporaryFile("wb", suffix=".sim", delete=False) as f:
+        f.write(b"\n".join(l if isinstance(l, bytes) else l.encode() for l in lines) + b"\n")
+    r = subprocess.run([sim, "--scene", "1", "--data-dir", data, f.name], capture_output=True, timeout=300)
+    # Whatever a line held, the driver writes UTF-8 text without control characters.
+    r.stdout, r.stderr = r.stdout.decode(), r.stderr.decode()
+    return r, f.name
 
 
 def main():
@@ -45,14 +53,20 @@ def main():
         for bad in BAD_LINES:
             r, name = run(sim, os.path.join(tmp, "data"), ["frames 2", bad, "dump prefs"])
             os.unlink(name)
-            if r.returncode == 0 or f"{name}:2:" not in r.stderr or r.stdout.strip():
+            raw = any(c in r.stderr for c in "\x1b\r")
+            if r.returncode != 1 or f"{name}:2:" not in r.stderr or r.stdout.strip() or raw:
                 print(f"{bad!r}: rc {r.returncode}, stderr {r.stderr.strip()!r}, stdout {r.stdout.strip()!r}")
                 failures += 1
 
-        # A claim into a data folder that cannot be written: the balance is kept
-        # in memory, the dump says it is not saved, and the run fails.
+        # A claim into a data folder whose damaged store cannot be moved aside
+        # (the aside counter is at the top of its range): the store is kept as
+        # it is, the balance lives in memory, the dump says it is not saved,
+        # and the run fails.
         blocked = os.path.join(tmp, "blocked")
-        os.makedirs(os.path.join(blocked, "prefs.txt.tmp", "in-the-way"))
+        os.makedirs(blocked)
+        with open(os.path.join(blocked, "prefs.txt"), "w") as f:
+            f.write("damaged")
+        open(os.path.join(blocked, f"prefs.txt.bad-{2 ** 64 - 1}"), "w").close()
         r, name = run(sim, blocked, ["frames 10", "call StackController.AddMoney 7",
                                      "call StackController.ClaimAmount", "frames 2", "dump prefs"])
         os.unlink(name)
@@ -63,8 +77,14 @@ def main():
         if not ok:
             print(f"unwritable data folder: rc {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}")
             failures += 1
+        with open(os.path.join(blocked, "prefs.txt")) as f:
+            if f.read() != "damaged":
+                print("the damaged store was written over")
+                failures += 1
 
+        # A folder where older builds put their temporary file blocks nothing.
         good = os.path.join(tmp, "good")
+        os.makedirs(os.path.join(good, "prefs.txt.tmp", "in-the-way"))
         r, name = run(sim, good, ["frames 10", "call StackController.AddMoney 7",
                                   "call StackController.ClaimAmount", "dump prefs"])
         os.unlink(name)

@@ -1,21 +1,36 @@
-// The browser build in headless Chromium, driven over the DevTools protocol:
-// loads the page and waits for the first frame; taps PLAY with a finger and
-// checks that the tap started the sound; plays by dragging the mouse and
-// checks that the picture is not blank and moved; reloads and checks that the
-// saved state came back from the browser's storage; and plays once more in a
-// browser without that storage, whose saves must come back as failed.
+// The browser build in headless Chromium, driven over the DevTools protocol
+// (tests/web/devtools.mjs), as a phone's player meets it:
+//   - installable: the manifest's fields and icons, Chromium's own
+//     installability check, a service worker that controls the page;
+//   - played: PLAY tapped with a finger starts the sound; a run played by
+//     dragging the mouse moves the picture and vibrates (the Vibration API,
+//     stubbed to record) with the game's durations;
+//   - hidden: the frames stop and the sound holds; shown, both go on;
+//   - kept: after a reload the saved state is back; with vibration turned off
+//     in it, a run asks for no vibration;
+//   - offline: a reload with the network cut draws a picture that moves;
+//   - crisp and touch-first: at devicePixelRatio 2 and 3 (and a big screen
+//     under the pixel budget) the canvas's buffer is its CSS size times the
+//     ratio, a finger's position reaches the game scaled so, a dragged finger
+//     moves the run, and a second finger does not take the pointer; turned
+//     sideways and back, the canvas is re-laid (with the hint sideways);
+//   - without IndexedDB the game plays and its saves come back as failed.
 //
-//   node --experimental-websocket tests/web/page_test.mjs WEB_DIR [--screenshot FILE] [--seconds S]
+//   node --experimental-websocket tests/web/page_test.mjs WEB_DIR [--screenshots DIR] [--seconds S]
 //
-// WEB_DIR holds index.html, sundae.js, sundae.wasm, sundae.data. Real time is
-// needed: IndexedDB never finishes under Chromium's virtual time. Prints the
-// figures (time to first frame, frames per second) as one JSON line.
+// WEB_DIR holds the built page (index.html, sundae.js, sundae.wasm,
+// sundae.data, the manifest, the icons, sw.js). Real time is needed: IndexedDB
+// never finishes under Chromium's virtual time. --screenshots writes the page
+// there: web.png (540x960 after a run) and at 360x640 ratio 3 and 1080x1920
+// ratio 2 (shown at half its pixels). Prints the figures (time to
+// first frame, cold and from the worker's cache; frames per second) as one JSON line.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
+
+import { launch } from './devtools.mjs';
 
 const args = process.argv.slice(2);
 const webDir = args[0];
@@ -23,28 +38,26 @@ const option = (name, fallback) => {
   const i = args.indexOf(name);
   return i >= 0 ? args[i + 1] : fallback;
 };
-const screenshotFile = option('--screenshot', '');
-const playSeconds = Number(option('--seconds', '40'));
-const chromium = process.env.CHROMIUM || 'chromium';
+const screenshotDir = option('--screenshots', '');
+const playSeconds = Number(option('--seconds', '30'));
 const width = 540, height = 960;
+// What the game vibrates for: a cone stacked, an obstacle hit, a level won (ms).
+const kVibrations = [25, 30];
+const kPixelBudget = 1080 * 1920;  // as index.html caps the drawing buffer
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const children = [];
-const profile = mkdtempSync(join(tmpdir(), 'sundae-chromium-'));
+let browser = null;
 function cleanup() {
+  browser?.close();
   for (const c of children) c.kill('SIGKILL');
-  try {
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
-  } catch {
-    // Chromium's last writes may still land; the folder is in the temp dir.
-  }
 }
 function fail(message) {
   console.error('page test: ' + message);
   cleanup();
   process.exit(1);
 }
-setTimeout(() => fail('took longer than 5 minutes'), 300000).unref();
+setTimeout(() => fail('took longer than 6 minutes'), 360000).unref();
 
 // Starts a child and resolves with the first match of `pattern` in its output.
 function start(command, argv, pattern) {
@@ -63,56 +76,7 @@ function start(command, argv, pattern) {
   });
 }
 
-// One DevTools session over the page's WebSocket.
-class Session {
-  constructor(url) {
-    this.ws = new WebSocket(url);
-    this.next = 1;
-    this.pending = new Map();
-    this.ws.onmessage = (event) => {
-      const message = JSON.parse(event.data);
-      if (message.method === 'Runtime.consoleAPICalled')
-        console.error('page: ' + message.params.args.map((a) => a.value ?? a.description).join(' '));
-      if (message.method === 'Runtime.exceptionThrown')
-        console.error('page: ' + (message.params.exceptionDetails.exception?.description || '') + ' at ' + (message.params.exceptionDetails.stackTrace?.callFrames || []).map((f) => f.functionName).join(' < ').slice(0, 1500));
-      const waiter = this.pending.get(message.id);
-      if (!waiter) return;
-      this.pending.delete(message.id);
-      if (message.error) waiter.reject(new Error(JSON.stringify(message.error)));
-      else waiter.resolve(message.result);
-    };
-  }
-  open() {
-    return new Promise((resolve, reject) => {
-      this.ws.onopen = resolve;
-      this.ws.onerror = () => reject(new Error('no DevTools connection'));
-    });
-  }
-  send(method, params = {}) {
-    const id = this.next++;
-    this.ws.send(JSON.stringify({ id, method, params }));
-    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
-  }
-  async evaluate(expression) {
-    const r = await this.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
-    if (r.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(r.exceptionDetails)}`);
-    return r.result.value;
-  }
-  async waitFor(expression, seconds, what) {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const value = await this.evaluate(expression);
-      if (value) return value;
-      if (Date.now() > end) fail(`${what} did not happen within ${seconds} s`);
-      await sleep(100);
-    }
-  }
-  mouse(type, x, y) {
-    return this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
-  }
-}
-
-// A PNG's pixels (8-bit RGB or RGBA, not interlaced, as Chromium writes them).
+// A PNG's pixels (8-bit RGB or RGBA, not interlaced, as Chromium and our renderer write them).
 function decodePng(buffer) {
   let pos = 8, w = 0, h = 0, channels = 0;
   const idat = [];
@@ -154,10 +118,8 @@ function decodePng(buffer) {
   return { w, h, channels, pixels: out };
 }
 
-// A screenshot of the page, decoded, refused when it looks blank.
-async function screenshot(s) {
-  const png = Buffer.from((await s.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
-  const image = decodePng(png);
+// Refuses a picture that looks blank; returns its number of colours.
+function notBlank(image, what) {
   const counts = new Map();
   for (let i = 0; i < image.pixels.length; i += image.channels) {
     const key = (image.pixels[i] << 16) | (image.pixels[i + 1] << 8) | image.pixels[i + 2];
@@ -165,8 +127,15 @@ async function screenshot(s) {
   }
   const most = Math.max(...counts.values()) / (image.w * image.h);
   if (counts.size < 64 || most > 0.8)
-    fail(`the screenshot looks blank (${counts.size} colours, ${Math.round(most * 100)}% one colour)`);
-  return { png, image, colours: counts.size };
+    fail(`${what} looks blank (${counts.size} colours, ${Math.round(most * 100)}% one colour)`);
+  return counts.size;
+}
+
+// A screenshot of the page, decoded, refused when it looks blank.
+async function screenshot(s, params = {}) {
+  const png = Buffer.from((await s.send('Page.captureScreenshot', { format: 'png', ...params })).data, 'base64');
+  const image = decodePng(png);
+  return { png, image, colours: notBlank(image, 'the screenshot') };
 }
 
 // The share of pixels that differ clearly between two screenshots.
@@ -183,94 +152,266 @@ function differing(a, b) {
 // The prefs file as the page's file system holds it ('' when there is none).
 const prefsText = `(() => { try { return Module.FS.readFile('/data/prefs.txt', { encoding: 'utf8' }); }
                          catch (e) { return ''; } })()`;
+// Rewrites one saved value as the game's store writes its file (sorted keys,
+// a count and an FNV-1a checksum), then copies it to IndexedDB.
+const setPref = (key, value) => `(() => {
+  const text = Module.FS.readFile('/data/prefs.txt', { encoding: 'utf8' });
+  const values = new Map(text.split('\\n').filter((l) => l.includes('\\t')).map((l) => l.split('\\t')));
+  values.set(${JSON.stringify(key)}, ${JSON.stringify(String(value))});
+  const keys = [...values.keys()].sort();
+  let body = 'sundae-prefs 1\\n' + keys.map((k) => k + '\\t' + values.get(k) + '\\n').join('');
+  let h = 0xcbf29ce484222325n;
+  for (const byte of new TextEncoder().encode(body)) h = ((h ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  Module.FS.writeFile('/data/prefs.txt', body + 'end ' + keys.length + ' ' + h.toString(16).padStart(16, '0') + '\\n');
+  Module.sundaeStorage.save();
+})()`;
+
+// Records what the game asks of the Vibration API, from the page's start.
+const kVibrationRecorder = `window.sundaeVibrations = [];
+  Object.defineProperty(Navigator.prototype, 'vibrate', { configurable: true,
+    value: function (pattern) { window.sundaeVibrations.push(pattern); return true; } });`;
+
+// The page as Chromium sees it: shown or hidden (visibilityState, then the event).
+const setVisibility = (state) => `(() => {
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${state}' });
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${state === 'hidden'} });
+  document.dispatchEvent(new Event('visibilitychange'));
+})()`;
+const audioState = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'";
+const canvasBox = `(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()`;
+
+async function reload(s, what, ready = 'window.sundaeFrames > 0') {
+  await s.evaluate('window.sundaeBeforeReload = true');
+  await s.send('Page.reload', { ignoreCache: false });
+  await s.waitFor(`!window.sundaeBeforeReload && ${ready}`, 120, what);
+}
+
+// PLAY on the home screen with a finger; then the game scene is up.
+async function tapPlay(s, box) {
+  const play = [{ x: box[0] + box[2] / 2, y: box[1] + box[3] * 0.7, id: 1 }];
+  await s.touch('touchStart', play);
+  await sleep(100);
+  await s.touch('touchEnd', []);
+  await s.waitFor(`${prefsText}.includes('level_no')`, 30, 'the game scene');
+}
+
+// Holds the mouse below the top bar (which starts the run) and steers left
+// and right for `seconds`.
+async function dragRun(s, box, seconds) {
+  const cx = box[0] + box[2] / 2, cy = box[1] + box[3] * 0.75;
+  const begin = Date.now();
+  await s.mouse('mousePressed', cx, cy);
+  let x = cx;
+  while (Date.now() - begin < seconds * 1000) {
+    x = cx + Math.sin((Date.now() - begin) / 1000 * 1.5) * box[2] * 0.08;
+    await s.mouse('mouseMoved', x, cy);
+    await sleep(50);
+  }
+  await s.mouse('mouseReleased', x, cy);
+  return Date.now() - begin;
+}
+
+async function installable(s, base) {
+  const manifest = await (await fetch(new URL('manifest.webmanifest', base))).json();
+  const expected = { name: 'Sundae Rush', short_name: 'Sundae Rush', start_url: './', scope: './',
+                     display: 'fullscreen', orientation: 'portrait' };
+  for (const [key, value] of Object.entries(expected))
+    if (manifest[key] !== value) fail(`the manifest's ${key} is ${JSON.stringify(manifest[key])}, not ${value}`);
+  if (!/^#[0-9a-f]{6}$/.test(manifest.theme_color) || manifest.background_color !== manifest.theme_color)
+    fail(`the manifest's colours are ${manifest.theme_color} and ${manifest.background_color}`);
+  const icons = [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']];
+  for (const [sizes, purpose] of icons) {
+    const icon = manifest.icons.find((i) => i.sizes === sizes && i.purpose === purpose);
+    if (!icon) fail(`the manifest has no ${purpose} icon of ${sizes}`);
+    const image = decodePng(Buffer.from(await (await fetch(new URL(icon.src, base))).arrayBuffer()));
+    if (`${image.w}x${image.h}` !== sizes) fail(`${icon.src} is ${image.w}x${image.h}, not ${sizes}`);
+    notBlank(image, icon.src);
+  }
+  const { errors } = await s.send('Page.getAppManifest');
+  if (errors.length) fail(`Chromium reads the manifest with errors: ${JSON.stringify(errors)}`);
+  // Chromium checks after the worker took the page; give it a moment to settle.
+  let problems = [];
+  for (let i = 0; i < 50; i++) {
+    problems = (await s.send('Page.getInstallabilityErrors')).installabilityErrors;
+    if (!problems.length) break;
+    await sleep(200);
+  }
+  if (problems.length) fail(`Chromium would not install the page: ${JSON.stringify(problems)}`);
+}
 
 async function main() {
   const [, port] = await start('python3', ['-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
                                 /port (\d+)/);
   const base = `http://127.0.0.1:${port}/index.html`;
-  const [, devtools] = await start(chromium, [
-    '--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--no-first-run', '--mute-audio',
-    `--window-size=${width},${height}`, `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank',
-  ], /DevTools listening on ws:\/\/127\.0\.0\.1:(\d+)\//);
-  const targets = await (await fetch(`http://127.0.0.1:${devtools}/json/list`)).json();
-  const page = targets.find((t) => t.type === 'page');
-  const s = new Session(page.webSocketDebuggerUrl);
-  await s.open();
-  await s.send('Page.enable');
-  await s.send('Runtime.enable');
+  browser = await launch({ width, height });
+  const s = await browser.newPage();
+  await s.send('Network.enable');
+  await s.send('Page.addScriptToEvaluateOnNewDocument', { source: kVibrationRecorder });
   await s.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
 
   await s.send('Page.navigate', { url: base });
   await s.waitFor('window.sundaeFrames > 0', 120, 'the first frame');
   const firstFrameMs = await s.evaluate('window.sundaeFirstFrameAt');
+  await s.waitFor('navigator.serviceWorker.controller !== null', 60, 'the service worker taking the page');
+  await installable(s, base);
 
   // Sound goes through SDL's WebAudio output, which the browser holds until a
   // gesture: the first tap resumes it.
-  const audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'";
-  const audioBefore = await s.evaluate(audio);
-  // PLAY on the home screen, then hold below the top bar (which starts the
-  // run) and steer left and right.
-  const box = await s.evaluate(`(() => { const r = canvas.getBoundingClientRect();
-                                        return [r.left, r.top, r.width, r.height]; })()`);
-  const cx = box[0] + box[2] / 2, cy = box[1] + box[3] * 0.75;
-  // PLAY with a finger, the run with the mouse: both are input.
-  const play = [{ x: cx, y: box[1] + box[3] * 0.7, id: 1 }];
-  await s.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: play });
-  await sleep(100);
-  await s.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await s.waitFor(`Module.FS.readFile('/data/prefs.txt', { encoding: 'utf8' }).includes('level_no')`, 30, 'the game scene');
-  await s.waitFor(`${audio} === 'running'`, 10, `sound after the first tap (it was ${audioBefore})`);
+  const audioBefore = await s.evaluate(audioState);
+  const box = await s.evaluate(canvasBox);
+  await tapPlay(s, box);
+  await s.waitFor(`${audioState} === 'running'`, 10, `sound after the first tap (it was ${audioBefore})`);
   await sleep(2000);
   const before = await screenshot(s);
   const framesBefore = await s.evaluate('window.sundaeFrames');
-  const playStart = Date.now();
-  await s.mouse('mousePressed', cx, cy);
-  let x = cx;
-  while (Date.now() - playStart < playSeconds * 1000) {
-    const t = (Date.now() - playStart) / 1000;
-    x = cx + Math.sin(t * 1.5) * box[2] * 0.08;
-    await s.mouse('mouseMoved', x, cy);
-    await sleep(50);
-  }
-  await s.mouse('mouseReleased', x, cy);
-  const playedMs = Date.now() - playStart;
+  const playedMs = await dragRun(s, box, playSeconds);
   const fps = ((await s.evaluate('window.sundaeFrames')) - framesBefore) / (playedMs / 1000);
-
   const shot = await screenshot(s);
-  if (screenshotFile) writeFileSync(screenshotFile, shot.png);
+  if (screenshotDir) writeFileSync(join(screenshotDir, 'web.png'), shot.png);
   const changed = differing(before, shot);
   if (changed < 0.05) fail(`dragging changed ${Math.round(changed * 100)}% of the picture; the run did not move`);
+  const vibrations = await s.evaluate('window.sundaeVibrations');
+  if (!vibrations.length || vibrations.some((v) => !kVibrations.includes(v)))
+    fail(`a run with vibration on asked the Vibration API for ${JSON.stringify(vibrations)}`);
+
+  // Hidden, the game stops and holds its sound; shown, it goes on.
+  await s.evaluate(setVisibility('hidden'));
+  const hiddenAt = await s.evaluate('[window.sundaeFrames, ' + audioState + ']');
+  await sleep(1000);
+  const stillHidden = await s.evaluate('[window.sundaeFrames, ' + audioState + ']');
+  if (stillHidden[0] !== hiddenAt[0] || stillHidden[1] !== 'suspended')
+    fail(`a hidden page drew ${stillHidden[0] - hiddenAt[0]} frames with its sound ${stillHidden[1]}`);
+  await s.evaluate(setVisibility('visible'));
+  await s.waitFor(`window.sundaeFrames > ${stillHidden[0] + 10} && ${audioState} === 'running'`, 10,
+                  'the game going on when shown');
 
   // What the game flushed must be in the browser's storage after a reload,
   // before the game starts, and the game must go on from it.
   await s.waitFor('Module.sundaeStorage.saves > 0 && !Module.sundaeStorage.busy', 30, 'a save');
   const saved = await s.evaluate(prefsText);
   if (!saved.includes('level_no')) fail(`the game saved no progress:\n${saved}`);
-  await s.evaluate('window.sundaeBeforeReload = true');
-  await s.send('Page.reload', { ignoreCache: false });
-  await s.waitFor('!window.sundaeBeforeReload && window.Module && Module.sundaeStorage && Module.sundaeStorage.state === 1',
-                  60, 'reading the storage back');
+  await reload(s, 'reading the storage back', 'window.Module && Module.sundaeStorage && Module.sundaeStorage.state === 1');
   const restored = await s.evaluate(prefsText);
   if (restored !== saved) fail(`after the reload the saved state reads\n${restored}\ninstead of\n${saved}`);
   await s.waitFor('window.sundaeFrames > 0', 120, 'the first frame after the reload');
+  const warmFirstFrameMs = await s.evaluate('window.sundaeFirstFrameAt');
   const failures = await s.evaluate('Module.sundaeStorage.failures');
   if (failures !== 0) fail(`${failures} save(s) failed`);
 
+  // Vibration turned off in the saved state: a run asks for none.
+  await s.evaluate(setVisibility('hidden'));  // the game writes nothing over it meanwhile
+  await s.evaluate(setPref('vibration', 0));
+  await s.waitFor('!Module.sundaeStorage.busy && Module.sundaeStorage.failures === 0', 30, 'saving the setting');
+  await reload(s, 'the game with vibration off');
+  await tapPlay(s, box);
+  await dragRun(s, box, playSeconds / 2);
+  const quiet = await s.evaluate('window.sundaeVibrations');
+  if (quiet.length) fail(`with vibration off the game asked for ${JSON.stringify(quiet)}`);
+
+  // Offline: the worker's cache starts the game, and it plays.
+  await s.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await reload(s, 'the first frame offline');
+  const offlineFirstFrameMs = await s.evaluate('window.sundaeFirstFrameAt');
+  await tapPlay(s, box);
+  const offlineBefore = await screenshot(s);
+  await dragRun(s, box, 3);
+  const offlineChanged = differing(offlineBefore, await screenshot(s));
+  if (offlineChanged < 0.05) fail(`offline, dragging changed ${Math.round(offlineChanged * 100)}% of the picture`);
+  await s.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+
+  // Phones: the buffer at the device's ratio, fingers mapped to it.
+  const phones = [
+    { width: 360, height: 640, ratio: 3, shot: 'web-360x640-dpr3.png', scale: 1 },
+    { width: 412, height: 915, ratio: 2, turn: true },
+    { width: 1080, height: 1920, ratio: 2, shot: 'web-1080x1920-dpr2.png', scale: 0.5 },
+  ];
+  const sizes = [];
+  for (const phone of phones) {
+    const p = await browser.newPage();
+    await p.send('Emulation.setDeviceMetricsOverride', { width: phone.width, height: phone.height,
+                                                        deviceScaleFactor: phone.ratio, mobile: true });
+    await p.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await p.send('Page.navigate', { url: base });
+    await p.waitFor('window.sundaeFrames > 0', 120, `the first frame at ${phone.width}x${phone.height}`);
+    const [css, buffer] = await p.evaluate(`[[canvas.clientWidth, canvas.clientHeight], [canvas.width, canvas.height]]`);
+    const ratio = Math.min(phone.ratio, Math.sqrt(kPixelBudget / (css[0] * css[1])));
+    const want = [Math.round(css[0] * ratio), Math.round(css[1] * ratio)];
+    if (buffer[0] !== want[0] || buffer[1] !== want[1] || buffer[0] * buffer[1] > kPixelBudget * 1.01)
+      fail(`at ${phone.width}x${phone.height} ratio ${phone.ratio} the canvas of ${css} draws ${buffer}, not ${want}`);
+    sizes.push(`${phone.width}x${phone.height}@${phone.ratio}: ${buffer.join('x')}`);
+
+    const pbox = await p.evaluate(canvasBox);
+    await tapPlay(p, pbox);
+    await sleep(1000);
+    const atStart = await screenshot(p);
+    // A finger held and dragged: the game's pointer is where it is, in buffer pixels.
+    const finger = (x, y, id = 1) => ({ x: pbox[0] + pbox[2] * x, y: pbox[1] + pbox[3] * y, id });
+    const pointer = `[Module._sundae_pointer(0), Module._sundae_pointer(1)]`;
+    const expectPointer = async (x, y, what) => {
+      await sleep(200);
+      const at = await p.evaluate(pointer);
+      const want = [x * buffer[0], (1 - y) * buffer[1]];
+      if (Math.abs(at[0] - want[0]) > 2 * ratio || Math.abs(at[1] - want[1]) > 2 * ratio)
+        fail(`at ratio ${phone.ratio} ${what} reached the game at ${at.map(Math.round)}, not ${want.map(Math.round)}`);
+    };
+    await p.touch('touchStart', [finger(0.5, 0.75)]);
+    for (let i = 1; i <= 10; i++) {
+      await p.touch('touchMove', [finger(0.5 - 0.02 * i, 0.75)]);
+      await sleep(50);
+    }
+    await expectPointer(0.3, 0.75, 'a dragged finger');
+    // A second finger comes and moves: the first one still steers.
+    await p.touch('touchStart', [finger(0.3, 0.75), finger(0.8, 0.4, 2)]);
+    await p.touch('touchMove', [finger(0.3, 0.75), finger(0.9, 0.3, 2)]);
+    await expectPointer(0.3, 0.75, 'a second finger');
+    for (let i = 1; i <= 10; i++) {
+      await p.touch('touchMove', [finger(0.3 + 0.04 * i, 0.75), finger(0.9, 0.3, 2)]);
+      await sleep(50);
+    }
+    await expectPointer(0.7, 0.75, 'the first finger beside a second one');
+    await sleep(1500);
+    const moved = differing(atStart, await screenshot(p));
+    await p.touch('touchEnd', []);
+    if (moved < 0.05) fail(`at ratio ${phone.ratio} a dragged finger changed ${Math.round(moved * 100)}% of the picture`);
+    if (screenshotDir && phone.shot) {
+      const shot = await screenshot(p, { clip: { x: 0, y: 0, width: phone.width, height: phone.height, scale: phone.scale } });
+      writeFileSync(join(screenshotDir, phone.shot), shot.png);
+    }
+    if (phone.turn) {
+      // Turned sideways: a centred portrait view with the hint, its buffer
+      // re-laid; upright again, the whole screen as before.
+      const relaid = (w, h, hint) => `canvas.width === Math.round(canvas.clientWidth * ${phone.ratio}) &&
+        canvas.clientHeight < ${h} && canvas.clientWidth <= ${w} &&
+        getComputedStyle(document.getElementById('turn')).display === '${hint ? 'block' : 'none'}'`;
+      await p.send('Emulation.setDeviceMetricsOverride', { width: phone.height, height: phone.width,
+                                                          deviceScaleFactor: phone.ratio, mobile: true });
+      await p.waitFor(relaid(phone.height, phone.width, true), 10, 'the canvas re-laid sideways');
+      await p.send('Emulation.setDeviceMetricsOverride', { width: phone.width, height: phone.height,
+                                                          deviceScaleFactor: phone.ratio, mobile: true });
+      await p.waitFor(`canvas.width === ${buffer[0]} && canvas.height === ${buffer[1]} &&
+                       getComputedStyle(document.getElementById('turn')).display === 'none'`, 10, 'the canvas upright again');
+      const frames = await p.evaluate('window.sundaeFrames');
+      await p.waitFor(`window.sundaeFrames > ${frames + 10}`, 10, 'frames after the turns');
+    }
+    await browser.send('Target.closeTarget', { targetId: p.targetId });
+  }
+
   // A browser without IndexedDB: the game starts from defaults and plays, and
   // its flushes come back as failed saves (which the game shows as a toast).
+  s.onConsole = (line) => console.error('page (expected without storage): ' + line);
   await s.send('Page.addScriptToEvaluateOnNewDocument', {
     source: "Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });",
   });
-  await s.evaluate('window.sundaeBeforeReload = true');
-  await s.send('Page.reload', { ignoreCache: false });
-  await s.waitFor('!window.sundaeBeforeReload && window.sundaeFrames > 10', 120, 'the game without storage');
+  await reload(s, 'the game without storage', 'window.sundaeFrames > 10');
   const without = await s.evaluate('[Module.sundaeStorage.state, Module.sundaeStorage.failures]');
   if (without[0] !== 2 || without[1] < 1) fail(`without IndexedDB the storage reads ${JSON.stringify(without)}`);
 
-  console.log(JSON.stringify({ audioBefore, firstFrameMs: Math.round(firstFrameMs), fps: Math.round(fps * 10) / 10,
-                               playedSeconds: Math.round(playedMs / 100) / 10, colours: shot.colours,
-                               changed: Math.round(changed * 100) / 100,
+  console.log(JSON.stringify({ audioBefore, firstFrameMs: Math.round(firstFrameMs),
+                               warmFirstFrameMs: Math.round(warmFirstFrameMs),
+                               offlineFirstFrameMs: Math.round(offlineFirstFrameMs),
+                               fps: Math.round(fps * 10) / 10, playedSeconds: Math.round(playedMs / 100) / 10,
+                               colours: shot.colours, changed: Math.round(changed * 100) / 100,
+                               vibrations: vibrations.length, buffers: sizes,
                                saved: saved.split('\n').filter((l) => l.includes('\t')).map((l) => l.replace('\t', '=')) }));
   cleanup();
 }

@@ -16,7 +16,9 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIOS = os.path.join(ROOT, "tests", "scenarios")
 # As tests/scenarios/CMakeLists.txt: these start on the home screen.
-HOME_SCENARIOS = {"whole_road"}
+HOME_SCENARIOS = {"whole_road", "hidden_state"}
+# As there too: options a script runs with beyond its content and scene.
+OPTIONS = {"hidden_state": ["--analytics-dependencies", "UnavailableMissing"]}
 
 
 def runs():
@@ -26,7 +28,7 @@ def runs():
         if not os.path.isdir(content):
             content = os.path.join(SCENARIOS, "content")
         scene = "0" if name in HOME_SCENARIOS else "1"
-        yield name, ["--content", content, "--scene", scene, script], script
+        yield name, ["--content", content, "--scene", scene, *OPTIONS.get(name, []), script], script
     levels = glob.glob(os.path.join(ROOT, "content", "levels", "Level*.json"))
     for n in sorted(int(os.path.basename(f)[5:-5]) for f in levels):
         yield f"autoplay Level{n}", ["--autoplay", "--level", str(n)], None

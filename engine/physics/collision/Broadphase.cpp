@@ -134,7 +134,7 @@ void CollisionScene::UpdateMember(CollisionGroup& g, ColliderProxy& p, const btT
     p.volume = BoxBoundsIn(p.boxHalf, p.local);
   } else {
     p.exact = ExactBounds(p.shape.get(), p.local.getBasis());
-    p.volume = State::BoundsIn(p.shape.get(), p.local);
+    p.volume = BoundsIn(p.shape.get(), p.local);
   }
   // Out of range (in body space; the body's own pose is checked in SyncGroup):
   // this collider alone is left out until it is back.

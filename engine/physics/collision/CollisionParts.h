@@ -5,15 +5,18 @@
 //
 // What lives where:
 //   CollisionScene.cpp     set-up, the layer matrix, counts
-//   Shapes.cpp             contact shapes built from collider fields; shape tests
+//   ShapeCache.h, Shapes.cpp  the shape cache (contact shapes built from
+//                          collider fields, shared hulls, shape tests)
 //   Broadphase.cpp         groups (a body, or a lone collider) in Bullet's
 //                          broadphase, their members' trees, and Sync
-//   Registration.cpp       colliders and bodies joining and leaving
+//   Registration.cpp       colliders and bodies joining and leaving; colliders
+//                          waiting for a partner layer
 //   Moves.cpp              transform moves turned into pose updates
 //   CarriedSubtrees.cpp    wobbling parts of a body carried by their bounds
 //   BoundsTree.cpp         the tree of those parts' bounds, in arrays of its own
-//   PairTests.cpp          Detect: pairs from the broadphase tested collider by collider
-//   TouchRecords.cpp       touching pairs kept between steps, and their ends
+//   Detection.cpp          Detect: pairs from the broadphase tested collider by collider
+//   TouchTable.h           touching pairs kept between steps, and their ends
+//   TouchRecords.cpp       the scene confirming and ending them
 //   Queries.cpp            sphere overlaps and the from-scratch check
 // Contact callbacks are sent by PhysicsWorld (engine/physics/ContactDispatch.cpp).
 
@@ -22,6 +25,7 @@
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -37,6 +41,8 @@
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/collision/BoundsTree.h"
+#include "engine/physics/collision/ShapeCache.h"
+#include "engine/physics/collision/TouchTable.h"
 
 namespace engine {
 
@@ -208,13 +214,6 @@ struct ObjectCollector final : btBroadphaseAabbCallback {
   }
   std::vector<btCollisionObject*> out;
 };
-
-// A convex mesh's hull vertices and their bounds, shared by every collider of that mesh.
-struct HullData {
-  std::vector<btVector3> points;
-  btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-};
-using Hull = std::shared_ptr<HullData>;
 
 // A hull that changes scale in place: scaling a point set scales its bounds,
 // so a scale tween costs no pass over the points and no new shape.
@@ -555,7 +554,7 @@ struct CollisionGroup {
   // Lone colliders:
   ColliderProxy* lone = nullptr;
   // Touches this group takes part in (see Confirm).
-  std::vector<std::pair<uint64_t, uint32_t>> touches;  // key, serial
+  std::vector<TouchTable::Listing> touches;
   size_t staleTouches = 0;
 };
 
@@ -752,31 +751,32 @@ struct CollisionScene::State {
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   btSphereShape querySphere{1};
   btCollisionObject queryObject;
+  ShapeCache shapes{dispatcher, world};
 
   ObjectTable objects;
   std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
   IdMap<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
 
-  // A touching collider pair, keyed by the two proxy ids. It is listed in the
-  // touch lists of the groups it was last seen between (groupA, groupB); when
-  // either of them is re-tested and the pair is not seen, it ends.
-  struct Touch {
-    uint32_t serial = 0;
-    uint32_t groupA = 0, groupB = 0;
-    uint32_t step = 0;  // last Detect that saw it (its low bits: only equality is asked)
+  // Colliders of a layer that pairs with no layer present yet (a cream hat
+  // while no topping exists) wait here, unregistered, with the id they were
+  // given on arrival, so that ids keep the order colliders came in. The first
+  // collider of a partner layer, or a query that may find them, registers
+  // them first (see AddCollider).
+  struct Waiting {
+    Collider* collider;
+    uint32_t id;
   };
-  IdMap<uint64_t, Touch> touches;
+  std::array<std::vector<Waiting>, LayerMatrix::kLayers> waiting;
+  size_t waitingCount = 0;
+  // Colliders of each layer, waiting or registered.
+  std::array<uint32_t, LayerMatrix::kLayers> present{};
+
+  TouchTable touches;
 
   std::vector<std::pair<Ref<GameObject>, bool>> pendingMoves;
   std::vector<uint32_t> syncQueue, pairQueue;
-  struct HullEntry {
-    unsigned generation = 0;
-    Hull hull;  // empty points: the mesh has none
-  };
-  std::unordered_map<std::string, HullEntry> hulls;
 
-  uint32_t nextProxyId = 1, nextGroupId = 1, nextSerial = 1;
-  uint64_t step = 0;
+  uint32_t nextProxyId = 1, nextGroupId = 1;
   // Leaves of the broadphase's static tree when it was last rebuilt.
   int staticLeaves = 0;
   // Groups waiting to join Bullet's world, and the shuffle that joins them.
@@ -809,28 +809,8 @@ struct CollisionScene::State {
   btDbvtVolume query = kNoVolume;  // bounds the last Candidates call looked for
   btNodeStack nodeStack;
 
-  Hull HullFor(const std::string& mesh);
-  std::unique_ptr<btCollisionShape> MakeShape(const Collider::Shape& d, Vec3 scale);
-  const btCollisionShape* ShapeOf(const ColliderProxy& proxy, int slot);
-  btBoxShape scratchBoxes[2] = {btBoxShape({1, 1, 1}), btBoxShape({1, 1, 1})};
-  bool Touching(const btCollisionObject& a, const btCollisionShape* sa, const btTransform& ta,
-                const btCollisionObject& b, const btCollisionShape* sb, const btTransform& tb,
-                btScalar slop = kTouchSlop);
-  // The same pair asked the same way round, lower collider id first: shape
-  // tests are not exactly symmetric, and a pair on the edge of touching must
-  // get one answer however it is reached.
-  bool Touching(uint32_t idA, const btCollisionObject& a, const btCollisionShape* sa,
-                const btTransform& ta, uint32_t idB, const btCollisionObject& b,
-                const btCollisionShape* sb, const btTransform& tb, btScalar slop = kTouchSlop) {
-    return idA < idB ? Touching(a, sa, ta, b, sb, tb, slop) : Touching(b, sb, tb, a, sa, ta, slop);
-  }
   void Candidates(CollisionGroup& body, const btCollisionShape* shape, const btTransform& local,
                   uint32_t layerMask);
-  static btDbvtVolume BoundsIn(const btCollisionShape* shape, const btTransform& local) {
-    btVector3 lo, hi;
-    shape->getAabb(local, lo, hi);
-    return btDbvtVolume::FromMM(lo, hi);
-  }
 };
 
 

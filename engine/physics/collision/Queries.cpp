@@ -6,6 +6,7 @@
 namespace engine {
 
 std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, uint32_t layerMask) {
+  Admit(layerMask);  // colliders waiting for a partner can still be found
   Sync();
   radius = std::max(std::fabs(radius), kMinExtent);
   s->querySphere.setUnscaledRadius(radius);
@@ -19,13 +20,13 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, 
     auto* g = static_cast<CollisionGroup*>(obj->getUserPointer());
     if (!g || !(g->layers & layerMask)) continue;
     if (!g->body) {
-      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, g->lone->shape.get(),
+      if (s->shapes.Touching(s->queryObject, &s->querySphere, pose, g->object, g->lone->shape.get(),
                       g->world))
         ids.push_back(g->lone->id);
       continue;
     }
     const btTransform local = g->world.inverseTimes(pose);
-    const btDbvtVolume near = s->BoundsIn(&s->querySphere, local);
+    const btDbvtVolume near = BoundsIn(&s->querySphere, local);
     // Colliders of subtrees near the sphere are re-read first.
     SubtreesNear(*g, near, s->subtreeHits);
     std::vector<GameObject*> roots;
@@ -36,13 +37,13 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, 
       if (!lazy) continue;
       for (const SubtreeMember& m : lazy->members)
         if ((layerMask & LayerMatrix::Bit(m.layer)) && WithinSlop(m.bound, near) &&
-            s->Touching(s->queryObject, &s->querySphere, pose, g->object, s->ShapeOf(*m.proxy, 0),
+            s->shapes.Touching(s->queryObject, &s->querySphere, pose, g->object, s->shapes.ShapeOf(*m.proxy, 0),
                         g->world * m.proxy->local))
           ids.push_back(m.proxy->id);
     }
     s->Candidates(*g, &s->querySphere, local, layerMask);
     for (ColliderProxy* p : s->candidates)
-      if (s->Touching(s->queryObject, &s->querySphere, pose, g->object, s->ShapeOf(*p, 0),
+      if (s->shapes.Touching(s->queryObject, &s->querySphere, pose, g->object, s->shapes.ShapeOf(*p, 0),
                       g->world * p->local))
         ids.push_back(p->id);
   }
@@ -64,7 +65,7 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
     if (!p->group) return;
     Vec3 scale;
     const btTransform pose = ColliderPose(*p->collider, *p->object, scale);
-    all.push_back({p.get(), pose, s->MakeShape(p->collider->GetShape(), scale)});
+    all.push_back({p.get(), pose, s->shapes.MakeShape(p->collider->GetShape(), scale)});
   });
   std::sort(all.begin(), all.end(), [](auto& x, auto& y) { return x.proxy->id < y.proxy->id; });
   std::vector<std::pair<Collider*, Collider*>> out;
@@ -76,7 +77,7 @@ std::vector<std::pair<Collider*, Collider*>> CollisionScene::FreshTouchingPairs(
       if (!a.proxy->group->body && !b.proxy->group->body) continue;
       if (!s->layers.Pairs(a.proxy->layer, b.proxy->layer)) continue;
       const bool touching =
-          s->Touching(a.proxy->id, a.proxy->group->object, a.shape.get(), a.pose, b.proxy->id,
+          s->shapes.Touching(a.proxy->id, a.proxy->group->object, a.shape.get(), a.pose, b.proxy->id,
                       b.proxy->group->object, b.shape.get(), b.pose, slop);
       if (touching) out.emplace_back(a.proxy->collider, b.proxy->collider);
     }

@@ -3,6 +3,8 @@
 
 #include "engine/physics/collision/CollisionParts.h"
 
+#include <bit>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -17,15 +19,71 @@ CollisionGroup* CollisionScene::OwnerAbove(GameObject& go, bool includeSelf) {
   return nullptr;
 }
 
+// A collider whose layer pairs with no layer any collider has yet cannot
+// touch anything, so it waits, unregistered, until one arrives: a stack's
+// decorations pair only with toppings, and most runs have none. It keeps the
+// id it was given now, and is registered before the partner that could meet
+// it, so every touch, its order and every query come out as if it had been
+// registered all along.
 void CollisionScene::AddCollider(Collider& c) {
-  if (c.proxy) return;
-  auto owned = std::make_unique<ColliderProxy>();
-  ColliderProxy& p = *owned;
-  p.id = s->nextProxyId++;
-  p.collider = &c;
+  if (c.proxy || c.waitLayer >= 0) return;
   if (!LayerMatrix::Valid(c.layer))
     Log::Warning(c.GetGameObject().Path(), ": collider layer ", c.layer, " is not 0 to 31; using 0");
-  p.layer = static_cast<uint8_t>(LayerMatrix::Valid(c.layer) ? c.layer : 0);
+  const auto layer = static_cast<uint8_t>(LayerMatrix::Valid(c.layer) ? c.layer : 0);
+  const uint32_t id = s->nextProxyId++;
+  const uint32_t partners = s->layers.Mask(layer);
+  bool met = false;
+  for (uint32_t bits = partners; bits && !met; bits &= bits - 1) met = s->present[std::countr_zero(bits)] > 0;
+  ++s->present[layer];
+  c.scene = this;
+  if (!met) {
+    std::vector<State::Waiting>& list = s->waiting[layer];
+    c.waitLayer = static_cast<int8_t>(layer);
+    c.waitSlot = static_cast<uint32_t>(list.size());
+    list.push_back({&c, id});
+    ++s->waitingCount;
+    return;
+  }
+  Admit(partners);
+  Register(c, id, layer);
+}
+
+void CollisionScene::Admit(uint32_t layers) {
+  if (!s->waitingCount) return;
+  std::vector<State::Waiting> admitted;
+  for (uint32_t bits = layers; bits; bits &= bits - 1) {
+    std::vector<State::Waiting>& list = s->waiting[std::countr_zero(bits)];
+    admitted.insert(admitted.end(), list.begin(), list.end());
+    s->waitingCount -= list.size();
+    list = {};
+  }
+  std::sort(admitted.begin(), admitted.end(),
+            [](const State::Waiting& a, const State::Waiting& b) { return a.id < b.id; });
+  for (const State::Waiting& w : admitted) {
+    const auto layer = static_cast<uint8_t>(w.collider->waitLayer);
+    w.collider->waitLayer = -1;
+    Register(*w.collider, w.id, layer);
+  }
+}
+
+void CollisionScene::StopWaiting(Collider& c) {
+  std::vector<State::Waiting>& list = s->waiting[static_cast<size_t>(c.waitLayer)];
+  const State::Waiting last = list.back();
+  list[c.waitSlot] = last;
+  last.collider->waitSlot = c.waitSlot;
+  list.pop_back();
+  --s->waitingCount;
+  --s->present[static_cast<size_t>(c.waitLayer)];
+  c.waitLayer = -1;
+  c.scene = nullptr;
+}
+
+void CollisionScene::Register(Collider& c, uint32_t id, uint8_t layer) {
+  auto owned = std::make_unique<ColliderProxy>();
+  ColliderProxy& p = *owned;
+  p.id = id;
+  p.collider = &c;
+  p.layer = layer;
   p.object = &c.GetGameObject();
   *s->proxies.TryEmplace(p.id).first = std::move(owned);
   c.scene = this;
@@ -37,7 +95,10 @@ void CollisionScene::AddCollider(Collider& c) {
 }
 
 void CollisionScene::RemoveCollider(Collider& c) {
-  if (c.proxy) Unregister(*c.proxy);
+  if (c.proxy)
+    Unregister(*c.proxy);
+  else if (c.waitLayer >= 0)
+    StopWaiting(c);
 }
 
 void CollisionScene::Unregister(ColliderProxy& p) {
@@ -54,6 +115,7 @@ void CollisionScene::Unregister(ColliderProxy& p) {
   }
   c.scene = nullptr;
   c.proxy = nullptr;
+  --s->present[p.layer];
   s->proxies.Erase(p.id);
 }
 
@@ -147,6 +209,11 @@ void CollisionScene::RemoveBody(Rigidbody& body) {
 }
 
 Rigidbody* CollisionScene::BodyOf(const Collider& c) const {
+  if (!c.proxy && c.waitLayer >= 0) {
+    // Where it would be placed on registering.
+    CollisionGroup* owner = const_cast<CollisionScene*>(this)->OwnerAbove(c.GetGameObject(), true);
+    return owner ? owner->body : nullptr;
+  }
   return c.proxy && c.proxy->group ? c.proxy->group->body : nullptr;
 }
 

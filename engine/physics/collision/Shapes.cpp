@@ -1,5 +1,5 @@
-// CollisionScene: contact shapes built from collider fields, and the shape
-// test that says whether two shapes touch.
+// The shape cache (ShapeCache.h), and CollisionScene bringing a collider's
+// shape up to its fields and scale.
 
 #include "engine/physics/collision/CollisionParts.h"
 
@@ -10,7 +10,7 @@
 
 namespace engine {
 
-Hull CollisionScene::State::HullFor(const std::string& mesh) {
+Hull collision::ShapeCache::HullFor(const std::string& mesh) {
   HullEntry& e = hulls[mesh];
   const unsigned gen = MeshCollider::ProviderGeneration();
   if (e.hull && e.generation == gen) return e.hull->points.empty() ? nullptr : e.hull;
@@ -37,8 +37,7 @@ Hull CollisionScene::State::HullFor(const std::string& mesh) {
   return e.hull;
 }
 
-std::unique_ptr<btCollisionShape> CollisionScene::State::MakeShape(const Collider::Shape& d,
-                                                                   Vec3 scale) {
+std::unique_ptr<btCollisionShape> collision::ShapeCache::MakeShape(const Collider::Shape& d, Vec3 scale) {
   // Built at the unscaled size and scaled, so a scale change can be made in place.
   auto box = [&](Vec3 size) {
     return std::unique_ptr<btCollisionShape>(MakeBox(BoxScaled(BoxBase(size), scale)));
@@ -97,20 +96,20 @@ bool CollisionScene::EnsureShape(ColliderProxy& proxy, Vec3 scale, bool needObje
     proxy.hullShape->SetScale(ToBt(scale));
     return true;
   }
-  proxy.shape = s->MakeShape(desc ? *desc : proxy.collider->GetShape(), scale);
+  proxy.shape = s->shapes.MakeShape(desc ? *desc : proxy.collider->GetShape(), scale);
   proxy.hullShape = dynamic_cast<HullShape*>(proxy.shape.get());
   return true;
 }
 
 // A collider's shape for a shape test: its own, or for a box without one a
 // scratch box of its size (`slot` 0 or 1, so two can be asked at once).
-const btCollisionShape* CollisionScene::State::ShapeOf(const ColliderProxy& proxy, int slot) {
+const btCollisionShape* collision::ShapeCache::ShapeOf(const ColliderProxy& proxy, int slot) {
   if (proxy.shape) return proxy.shape.get();
   Resize(scratchBoxes[slot], proxy.boxHalf);
   return &scratchBoxes[slot];
 }
 
-bool CollisionScene::State::Touching(const btCollisionObject& a, const btCollisionShape* sa,
+bool collision::ShapeCache::Touching(const btCollisionObject& a, const btCollisionShape* sa,
                                      const btTransform& ta, const btCollisionObject& b,
                                      const btCollisionShape* sb, const btTransform& tb,
                                      btScalar slop) {

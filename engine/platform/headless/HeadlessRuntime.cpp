@@ -43,7 +43,8 @@ void HeadlessRuntime::Frames(int count) {
 
 nlohmann::json HeadlessRuntime::TakeEventsJson() {
   nlohmann::json out = {{"device", nlohmann::json::array()}, {"audio", nlohmann::json::array()},
-                        {"analytics", nlohmann::json::array()}, {"ads", nlohmann::json::array()}};
+                        {"analytics", nlohmann::json::array()}, {"ads", nlohmann::json::array()},
+                        {"quit", nlohmann::json::array()}};
   for (const DeviceEvent& e : device->TakeEvents()) {
     nlohmann::json j = {{"kind", e.kind}};
     if (!e.text.empty()) j["text"] = e.text;
@@ -53,6 +54,7 @@ nlohmann::json HeadlessRuntime::TakeEventsJson() {
   for (const AudioEvent& e : audio->TakeEvents()) out["audio"].push_back(nlohmann::json::parse(e.ToJson()));
   for (const AnalyticsEvent& e : analytics->TakeEvents()) out["analytics"].push_back({{"event", e.name}, {"params", e.params}});
   for (const std::string& e : ads->TakeEvents()) out["ads"].push_back(e);
+  for (const LocalQuit::Call& c : quit->TakeCalls()) out["quit"].push_back({{"class", c.pluginClass}, {"method", c.method}});
   return out;
 }
 

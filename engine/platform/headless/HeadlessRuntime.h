@@ -56,7 +56,8 @@ class HeadlessRuntime {
   LocalQuit& Quit() { return *quit; }
 
   /// The platform requests recorded since the last call, as JSON
-  /// {"device": [...], "audio": [...], "analytics": [...], "ads": [...]}, and clears them.
+  /// {"device": [...], "audio": [...], "analytics": [...], "ads": [...], "quit": [...]},
+  /// and clears them. A quit shows as the plugin's calls: {"class", "method"}.
   nlohmann::json TakeEventsJson();
 
  private:

@@ -130,6 +130,12 @@ Runtime::Runtime(const RuntimeConfig& config, RuntimeBackends backends)
   }
   tweens = std::make_unique<TweenSystem>(engine);
   effects = std::make_unique<EffectsSystem>(engine);
+  // Off the screen the sound holds and the saved state is written at once: a
+  // phone may end a hidden app without another word.
+  engine.app.AddListener([this](bool paused) {
+    if (audio) audio->SetSilenced(paused);
+    if (paused) prefs->Flush();
+  });
   RequireGameServices();
 }
 

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -13,7 +17,7 @@ namespace engine {
 namespace {
 constexpr const char* kOrganisation = "SundaeRush";
 constexpr const char* kApplication = "SundaeRush";
-constexpr float kRumbleStrength = 0.75f;
+[[maybe_unused]] constexpr float kRumbleStrength = 0.75f;  // not in a browser
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -59,10 +63,15 @@ SdlDevice::~SdlDevice() {
 
 void SdlDevice::Vibrate(int milliseconds) {
   if (milliseconds <= 0) return;
+#ifdef __EMSCRIPTEN__
+  // In a browser: the Vibration API where it has one (phones); elsewhere nothing.
+  EM_ASM({ if (typeof navigator !== 'undefined' && navigator.vibrate) navigator.vibrate($0); }, milliseconds);
+#else
   if (haptic &&
       SDL_HapticRumblePlay(haptic, kRumbleStrength, static_cast<Uint32>(milliseconds)) == 0)
     return;
   Log::Info("device: vibrate ", milliseconds, " ms (no haptics)");
+#endif
 }
 
 void SdlDevice::ShowToast(const std::string& text) {

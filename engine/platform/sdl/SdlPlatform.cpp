@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/AppLifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputState.h"
 
@@ -52,15 +53,21 @@ void SdlPlatform::ReadSizes() {
   sdlInput.SetSizes(ww, wh, dw, dh);
 }
 
-bool SdlPlatform::PumpEvents(InputState& input) {
+bool SdlPlatform::PumpEvents(InputState& input, AppLifecycle& app) {
   bool running = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    const Uint8 windowEvent = e.type == SDL_WINDOWEVENT ? e.window.event : SDL_WINDOWEVENT_NONE;
     if (e.type == SDL_QUIT) {
       running = false;
-    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    } else if (windowEvent == SDL_WINDOWEVENT_SIZE_CHANGED) {
       ReadSizes();
       if (resized) input.Resize(drawableWidth, drawableHeight);
+    } else if (windowEvent == SDL_WINDOWEVENT_MINIMIZED || windowEvent == SDL_WINDOWEVENT_HIDDEN) {
+      app.Pause();
+    } else if (windowEvent == SDL_WINDOWEVENT_RESTORED || windowEvent == SDL_WINDOWEVENT_MAXIMIZED ||
+               windowEvent == SDL_WINDOWEVENT_SHOWN) {
+      app.Resume();
     } else {
       sdlInput.Handle(e, input);
     }

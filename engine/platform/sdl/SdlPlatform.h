@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class AppLifecycle;
 class InputState;
 
 class SdlPlatform {
@@ -33,8 +34,10 @@ class SdlPlatform {
   int Height() const { return drawableHeight; }
 
   /// Hands every waiting SDL event to `input` (pointer, fingers, back key) and
-  /// tells it of a changed window size. False once the player closed the window.
-  bool PumpEvents(InputState& input);
+  /// tells it of a changed window size; a minimised or hidden window pauses
+  /// `app` and a restored or shown one resumes it. False once the player
+  /// closed the window.
+  bool PumpEvents(InputState& input, AppLifecycle& app);
   /// True once after the drawable's size changed (by a resize event).
   bool TakeResized();
 

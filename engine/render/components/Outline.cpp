@@ -7,6 +7,9 @@ namespace engine {
 
 void Outline::Reflect(TypeBuilder<Outline>& t) {
   t.FIELD(color).FIELD(width);
+  t.Readout("mode", FieldKind::String, [](const Outline& o) -> FieldValue {
+    return std::string(o.mode == Mode::OutlineVisible ? "OutlineVisible" : "OutlineAll");
+  });
 }
 
 void Outline::ApplyToRenderers() {

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 
+#include "engine/content/StateDump.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/components/Camera.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/render/components/RenderSettings.h"
+#include "engine/ui/Canvas.h"
 #include "tests/engine/content/ContentFixture.h"
 
 namespace engine::test {
@@ -31,6 +36,10 @@ class ContentLibraryTest : public ContentFixture {
     ContentFixture::SetUp();
     RegisterType<MeshRenderer>();
     RegisterType<RenderSettings>();
+    RegisterType<Camera>();
+    RegisterType<Canvas>();
+    RegisterType<BoxCollider>();
+    RegisterType<SphereCollider>();
   }
   /// Builds scene 1 from each case's files alone: exactly the expected error
   /// line, and the scene as it was.
@@ -173,6 +182,61 @@ TEST_F(ContentLibraryTest, TemplatesNestWithOverridesAndFileRelativeReferences) 
   ASSERT_EQ(own->targets.size(), 2u);
   EXPECT_EQ(own->targets[0].Get(), Find("/Stack/Top/Tip"));
   EXPECT_EQ(own->targets[1].Get(), Find("/Stack/Bottom"));
+}
+
+// A template built again is copied from its first build: each copy is what a
+// build gives, object by object and field by field, whatever became of the
+// copies before it; a template with references is built afresh each time, so
+// each copy's references stay inside it.
+TEST_F(ContentLibraryTest, ATemplateBuiltAgainIsACopyOfItsFirstBuild) {
+  Write("templates/Hat.json", R"({"name": "Hat", "tag": "cream", "rotation": [0, 90, 0],
+    "components": [{"type": "Mover", "speed": 3, "enabled": false},
+                   {"type": "MeshRenderer", "meshScale": [1, 2, 1], "color": [1, 0.5, 0.25, 1]}],
+    "children": [{"name": "Brim", "active": false, "position": [0, 1, 2], "scale": [2, 1, 2],
+                  "components": [{"type": "Box", "size": [1, 2, 3]}]},
+                 {"template": "Tip", "name": "Top", "components": [{"type": "Mover", "total": 4}]}]})");
+  Write("templates/Tip.json", R"({"components": [{"type": "Mover", "speed": 1}], "children": [{"name": "Point"}]})");
+  Write("templates/Linked.json", R"({"components": [{"type": "Probe", "target": {"ref": "Child"}}],
+    "children": [{"name": "Child"}]})");
+  Library();
+
+  auto tree = [&](GameObject* root) {
+    nlohmann::json out = nlohmann::json::array();
+    std::vector<GameObject*> todo{root};
+    while (!todo.empty()) {
+      GameObject* go = todo.back();
+      todo.pop_back();
+      nlohmann::json detail = DumpObjectInDetail(*go);
+      detail.erase("path");
+      out.push_back(detail);
+      for (Transform* c : go->GetTransform().Children()) todo.push_back(&c->GetGameObject());
+    }
+    return out;
+  };
+  Transform& shelf = engine.scenes.Active().CreateGameObject("Shelf")->GetTransform();
+  Calls().clear();
+  GameObject* first = engine.Instantiate(TemplateRef{"Hat"});
+  ASSERT_NE(first, nullptr);
+  const nlohmann::json built = tree(first);
+  const std::vector<std::string> cameAlive = Calls();
+  EXPECT_FALSE(cameAlive.empty());
+  first->GetComponent<Mover>()->speed = 99;
+  first->GetTransform().GetChild(0)->GetGameObject().SetActive(true);
+  for (Transform* parent : {static_cast<Transform*>(nullptr), &shelf}) {
+    Calls().clear();
+    GameObject* copy = engine.Instantiate(TemplateRef{"Hat"}, parent);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(tree(copy), built);
+    EXPECT_EQ(copy->GetTransform().Parent(), parent);
+    EXPECT_EQ(Calls(), cameAlive) << "a copy comes to life as a build does";
+  }
+
+  GameObject* a = engine.Instantiate(TemplateRef{"Linked"});
+  GameObject* b = engine.Instantiate(TemplateRef{"Linked"});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetComponent<Probe>()->target.Get(), &a->GetTransform().GetChild(0)->GetGameObject());
+  EXPECT_EQ(b->GetComponent<Probe>()->target.Get(), &b->GetTransform().GetChild(0)->GetGameObject());
+  EXPECT_THAT(errors, IsEmpty());
 }
 
 TEST_F(ContentLibraryTest, OverlayReplacesFilesOfTheSamePathAndFilesAreParsedOnce) {
@@ -342,6 +406,16 @@ TEST_F(ContentLibraryTest, HostileContentIsRefusedRuleByRule) {
   auto holderWith = [](const std::string& field) {
     return SceneWith(R"({"name": "Holder", "components": [{"type": "Probe", )" + field + "}]}");
   };
+  auto wide = [](int children) {
+    std::string list;
+    for (int i = 0; i < children; ++i) list += i ? ", {}" : "{}";
+    return list;
+  };
+  auto rows = [](int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::string(i ? ", " : "") + R"({"template": "Row"})";
+    return list;
+  };
   // Seven templates of ten objects each nest seventy objects deep.
   std::vector<std::pair<std::string, std::string>> chain;
   for (int t = 0; t < 7; ++t) {
@@ -368,13 +442,51 @@ TEST_F(ContentLibraryTest, HostileContentIsRefusedRuleByRule) {
        true},
       {"float field beyond the float range",
        {{"scenes/1.json", holderWith(R"("ratio": -1e39)")}},
-       R"({dir}/scenes/1.json: /Holder: Probe.ratio: a number beyond the float range)"},
+       R"({dir}/scenes/1.json: /Holder: Probe.ratio: must lie between -1e6 and 1e6)"},
+      {"float field within floats but beyond its range",
+       {{"scenes/1.json", holderWith(R"("ratio": 1e23)")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.ratio: must lie between -1e6 and 1e6)"},
       {"vector field beyond the float range",
        {{"scenes/1.json", holderWith(R"("offset": [0, 4e38, 0])")}},
-       R"({dir}/scenes/1.json: /Holder: Probe.offset: a number beyond the float range)"},
+       R"({dir}/scenes/1.json: /Holder: Probe.offset: must lie between -1e6 and 1e6)"},
       {"colour beyond the float range",
        {{"scenes/1.json", holderWith(R"("tint": [1, 1, 1, 1e39])")}},
-       R"({dir}/scenes/1.json: /Holder: Probe.tint: a number beyond the float range)"},
+       R"({dir}/scenes/1.json: /Holder: Probe.tint: colour channels lie between 0 and 1)"},
+      {"colour channel beyond 1",
+       {{"scenes/1.json", holderWith(R"("tint": [1e23, 0, 0])")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.tint: colour channels lie between 0 and 1)"},
+      {"negative colour channel",
+       {{"scenes/1.json", holderWith(R"("tint": [0.5, -0.1, 0])")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.tint: colour channels lie between 0 and 1)"},
+      {"null where an object reference is needed",
+       {{"scenes/1.json", holderWith(R"("target": null)")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.target: needs a reference (null is allowed only where the component does without one))"},
+      {"null where a component reference is needed",
+       {{"scenes/1.json", holderWith(R"("mover": null)")}},
+       R"({dir}/scenes/1.json: /Holder: Probe.mover: needs a reference (null is allowed only where the component does without one))"},
+      {"collider layer above 31",
+       {{"scenes/1.json", SceneWith(R"({"name": "Box", "components": [{"type": "BoxCollider", "layer": 32}]})")}},
+       R"({dir}/scenes/1.json: /Box: BoxCollider.layer: a layer is a number from 0 to 31, got 32)"},
+      {"negative collider layer",
+       {{"scenes/1.json", SceneWith(R"({"name": "Ball", "components": [{"type": "SphereCollider", "layer": -1}]})")}},
+       R"({dir}/scenes/1.json: /Ball: SphereCollider.layer: a layer is a number from 0 to 31, got -1)"},
+      {"control character in a name",
+       {{"scenes/1.json", SceneWith(R"({"name": "Fake\nerror: forged"})")}},
+       R"({dir}/scenes/1.json: /Fake\nerror: forged: "name" holds a control character)"},
+      {"control character in a template node's name",
+       {{"templates/Cone.json", R"({"name": "Cone"})"},
+        {"scenes/1.json", SceneWith(R"({"template": "Cone", "name": "Cone\u001b[2J"})")}},
+       R"({dir}/scenes/1.json: /Cone\x1b[2J: "name" holds a control character)"},
+      {"control character in a tag",
+       {{"scenes/1.json", SceneWith(R"({"name": "Tagged", "tag": "cone\r"})")}},
+       R"({dir}/scenes/1.json: /Tagged: "tag" holds a control character)"},
+      {"more children than one object may have",
+       {{"scenes/1.json", SceneWith(R"({"name": "Wide", "children": [)" + wide(4097) + "]}")}},
+       R"({dir}/scenes/1.json: /Wide: 4097 children, more than the 4096 one object may have)"},
+      {"more objects than one build may make",
+       {{"templates/Row.json", R"({"name": "Row", "children": [)" + wide(4096) + "]}"},
+        {"scenes/1.json", SceneWith(rows(16))}},
+       R"({dir}/templates/Row.json: Row/GameObject: more than 65536 objects in one build)"},
       {"bound argument beyond the float range",
        {{"scenes/1.json", holderWith(R"("onClick": [{"ref": "/Built", "method": "Mover.Add", "args": [1e39]}])")}},
        R"({dir}/scenes/1.json: /Holder: Probe.onClick: method arguments must be strings, booleans or numbers within the float range)"},
@@ -479,16 +591,19 @@ TEST_F(ContentLibraryTest, ALoadingSceneSeesPersistentObjectsButNotTheSceneItRep
 
 TEST_F(ContentLibraryTest, ValidateChecksEveryFileOnceWithoutTouchingTheGame) {
   Write("scenes/0.json", R"({"children": [{"name": "Hud", "components": [{"type": "Probe",
-    "mover": {"ref": "/OnlyAtRunTime"}, "target": {"ref": "Hud"}, "spawn": {"template": "Level1"}}]}]})");
+    "mover": {"ref": "/OnlyAtRunTime"}, "target": {"ref": "Hud"}, "spawn": {"template": "Level1"}}]},
+    {"name": "Camera", "components": [{"type": "Camera"}]}, {"name": "Canvas", "components": [{"type": "Canvas"}]}]})");
+  Write("scenes/1.json", "{}");
   Write("scenes/intro.json", R"({"children": []})");
   Write("templates/Good.json",
-        R"({"components": [{"type": "Probe", "mover": {"ref": "/Managers"}}]})");
-  Write("templates/BadField.json", R"({"components": [{"type": "Mover", "sped": 1}]})");
-  Write("templates/Uses.json", R"({"children": [{"template": "BadField"}]})");
+        R"({"name": "Good", "components": [{"type": "Probe", "mover": {"ref": "/Managers"}}]})");
+  Write("templates/BadField.json", R"({"name": "BadField", "components": [{"type": "Mover", "sped": 1}]})");
+  Write("templates/Uses.json", R"({"name": "Uses", "children": [{"template": "BadField"}]})");
   Write("templates/BadRef.json",
-        R"({"components": [{"type": "Probe", "target": {"ref": "Nope"}}]})");
+        R"({"name": "BadRef", "components": [{"type": "Probe", "target": {"ref": "Nope"}}]})");
   Write("templates/Broken.json", "{");
-  Write("levels/Level1.json", R"({"children": [{"template": "Good"}]})");
+  Write("templates/Unnamed.json", R"({"children": []})");
+  Write("levels/Level1.json", R"({"name": "Level1", "children": [{"template": "Good"}]})");
   Write("materials/sky/pink.json",
         R"({"sky": {"top": [1, 0, 1], "horizon": [1, 1, 1], "bottom": [0, 0, 1]}})");
   Write("materials/bad.json", R"({"colour": [1, 0, 0]})");
@@ -498,6 +613,9 @@ TEST_F(ContentLibraryTest, ValidateChecksEveryFileOnceWithoutTouchingTheGame) {
   std::vector<std::string> found = lib->Validate();
 
   std::vector<std::string> expected = {
+      Shown("scenes/1.json") + ": /: the game scene has no Camera, so there is nothing the game can run",
+      Shown("scenes/1.json") + ": /: the game scene has no Canvas, so there is nothing the game can run",
+      Shown("templates/Unnamed.json") + ": Unnamed: a template's root needs a \"name\"",
       Shown("scenes/intro.json") + ": /: scene files are named by their number (scenes/0.json)",
       Shown("templates/BadField.json") + ": BadField: unknown field \"sped\" for Mover",
       Shown("templates/BadRef.json") +
@@ -513,6 +631,8 @@ TEST_F(ContentLibraryTest, ValidateChecksEveryFileOnceWithoutTouchingTheGame) {
   EXPECT_EQ(engine.scenes.Active().Objects().size(), 1u);
   EXPECT_THAT(Calls(), IsEmpty());
 
+  fs::remove(Base() / "scenes/1.json");
+  fs::remove(Base() / "templates/Unnamed.json");
   fs::remove(Base() / "scenes/intro.json");
   fs::remove(Base() / "templates/BadField.json");
   fs::remove(Base() / "templates/Uses.json");
@@ -563,7 +683,7 @@ TEST_F(ContentLibraryTest, SkyWithPartsMissingOrColoursBeyondFloatsIsRefused) {
   const std::string empty = Shown("materials/empty.json") + ": empty: \"sky\" needs ";
   EXPECT_THAT(errors, ElementsAre(empty + "\"top\"", empty + "\"horizon\"", empty + "\"bottom\"",
                                   Shown("materials/huge.json") +
-                                      ": huge: \"color\": a number beyond the float range"));
+                                      ": huge: \"color\": colour channels lie between 0 and 1"));
 }
 
 }  // namespace

@@ -166,6 +166,39 @@ TEST_F(FrameOrderTest, TimeScaleZeroStopsGameTimeButNotFramesOrRealTime) {
   EXPECT_TRUE(p->IsActiveAndEnabled());
 }
 
+TEST_F(FrameOrderTest, APausedAppRunsNoFrameAndComesBackWithoutTheTimeItWasAway) {
+  Probe* p = MakeProbe("P");
+  std::vector<bool> heard;
+  const int id = eng->app.AddListener([&](bool paused) { heard.push_back(paused); });
+  eng->Frame(0.02f);
+  Take();
+  const engine::Clock before = eng->clock;
+
+  eng->app.Pause();
+  eng->app.Pause();  // one pause, heard once
+  Frames(3, 0.5f);
+  EXPECT_EQ(Take(), Lines{});
+  EXPECT_EQ(eng->clock.frameCount, before.frameCount);
+  EXPECT_EQ(eng->clock.time, before.time);
+  EXPECT_EQ(eng->clock.realtimeSinceStartup, before.realtimeSinceStartup);
+
+  // Away for a minute: the first frame back is one fixed step, the next as measured.
+  eng->app.Resume();
+  eng->Frame(60.f);
+  EXPECT_EQ(Take(), (Lines{"2:P.FixedUpdate", "2:P.Update", "2:P.LateUpdate"}));
+  EXPECT_NEAR(eng->clock.time - before.time, eng->clock.fixedDeltaTime, 1e-6);
+  EXPECT_NEAR(eng->clock.realtimeSinceStartup - before.realtimeSinceStartup, eng->clock.fixedDeltaTime, 1e-6);
+  eng->Frame(0.04f);
+  EXPECT_NEAR(eng->clock.time - before.time, eng->clock.fixedDeltaTime + 0.04, 1e-6);
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+
+  eng->app.Resume();  // running already: nothing to hear
+  eng->app.RemoveListener(id);
+  eng->app.Pause();
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(p->IsActiveAndEnabled());
+}
+
 TEST_F(FrameOrderTest, SceneLoadReplacesTheSceneAtFrameEndAndKeptObjectsGoOn) {
   templates.scenes[0] = [](Scene& s) {
     BuildProbe(s, "Home");

@@ -36,6 +36,22 @@ TEST_F(LogTest, SinkCapturesEveryLevelWithItsJoinedText) {
                        {LogLevel::Error, "content/levels/3.json: missing field"}}));
 }
 
+// Outside text (an object name, a download's error, a script line) cannot
+// split a line or reach the terminal as a control sequence.
+TEST_F(LogTest, ControlCharactersAreEscaped) {
+  const struct {
+    std::string raw, written;
+  } cases[] = {
+      {"name\nerror: forged line", "name\\nerror: forged line"},
+      {"tab\there\r", "tab\\there\\r"},
+      {std::string("nul\0bell\a\x1b[2Jdel\x7f", 17), "nul\\x00bell\\x07\\x1b[2Jdel\\x7f"},
+      {"caf\xc3\xa9 stays", "caf\xc3\xa9 stays"},
+  };
+  for (const auto& c : cases) Log::Warning(c.raw);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].second, cases[i].written);
+}
+
 TEST_F(LogTest, GameLogSwitchDropsInfoButNotProblems) {
   Log::SetGameLogEnabled(false);
   EXPECT_FALSE(Log::GameLogEnabled());

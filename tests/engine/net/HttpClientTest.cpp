@@ -166,6 +166,42 @@ TEST_F(HttpClientTest, CutsOffAnswersOverTheCapAndStalls) {
   EXPECT_FALSE(r->Ok());
 }
 
+// A body handed to a sink never collects in memory; the cap counts what the
+// sink took, and a sink that cannot keep a piece ends the request.
+TEST_F(HttpClientTest, BodiesGoToTheirSinkUnderTheCap) {
+  CurlHttpClient client(Settings());
+  struct Case {
+    const char* path;
+    size_t cap;
+    bool sinkRefuses;
+    const char* error;  // empty when it succeeds
+  } cases[] = {
+      {"/big-chunked", 5000, false, ""},
+      {"/big-chunked", 4500, false, "response larger than 4500 bytes"},
+      {"/big", 1000, false, "response larger than 1000 bytes"},
+      {"/big-chunked", 5000, true, "the body could not be stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
+    std::string stored;
+    HttpLimits limits;
+    limits.maxBytes = c.cap;
+    auto r = client.Start(server.Url(c.path), limits, [&](std::string_view piece) {
+      stored += piece;
+      return !c.sinkRefuses;
+    });
+    Finish(client, *r);
+    ASSERT_TRUE(r->Done());
+    EXPECT_EQ(r->Error(), c.error);
+    EXPECT_TRUE(r->Body().empty());
+    EXPECT_LE(stored.size(), c.cap);
+    if (!*c.error) {
+      EXPECT_EQ(stored, std::string(5000, 'y'));
+      EXPECT_EQ(r->Received(), 5000u);
+    }
+  }
+}
+
 TEST_F(HttpClientTest, RefusesWithoutAConnection) {
   engine::HttpSettings s = Settings();
   bool network = true;

@@ -149,6 +149,55 @@ TEST_F(LayersTest, OverlapSphereSeesEveryLayerUnlessMasked) {
   EXPECT_EQ(cones, (std::vector<std::string>{"Cone"}));
 }
 
+// Creams pair only with lids here, and none is there at first: the creams
+// wait unregistered, yet their body, the collider count and the first step a
+// lid arrives on come out as if they had been registered all along. Lids
+// after the first and creams after a lid join at once; a cream gone while
+// waiting is simply dropped.
+TEST_F(LayersTest, CollidersWaitingForAPartnerLayerMeetItsFirstCollider) {
+  constexpr int kLid = 7;
+  LayerMatrix m = world.Layers();
+  m.SetPair(kCream, kLid, true);
+  ASSERT_TRUE(world.SetLayers(m));
+  for (bool wobble : {false, true}) {
+    SCOPED_TRACE(wobble ? "the cone wobbles" : "the cone stands still");
+    GameObject& stack = Make("Stack", {0, 0, 0});
+    Rigidbody& body = Body(stack);
+    GameObject& cone = Make("Cone", {0, 0, 0}, &stack);
+    Layered(cone, kCone);
+    std::vector<BoxCollider*> creams;
+    for (int i = 0; i < 4; ++i)
+      creams.push_back(&Layered(Make("Cream" + std::to_string(i), {0, 0.2f * static_cast<float>(i), 0}, &cone), kCream));
+    EXPECT_EQ(creams[2]->AttachedRigidbody(), &body);
+    EXPECT_EQ(world.GetStats().colliders, 5u);
+    engine.Destroy(&creams[0]->GetGameObject());
+    for (int i = 1; i <= 3; ++i) {
+      if (wobble) cone.GetTransform().SetLocalScale({1, 1 + 0.01f * static_cast<float>(i), 1});
+      Steps(1);
+    }
+    EXPECT_EQ(world.GetStats().colliders, 4u);
+    EXPECT_TRUE(world.Collisions().FreshTouchingPairs().empty());
+
+    GameObject& lid = Make("Lid", {0, 0.5f, 0});
+    Layered(lid, kLid, true);
+    Listen(lid);
+    Steps(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Lid trigger Cream1", "Lid trigger Cream2", "Lid trigger Cream3"}));
+    Layered(Make("Cream4", {0, 0.6f, 0}, &cone), kCream);
+    GameObject& lid2 = Make("Lid2", {0, -0.7f, 0});
+    Layered(lid2, kLid, true);
+    Listen(lid2);
+    Steps(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Lid2 trigger Cream1", "Lid trigger Cream4"}));
+    EXPECT_EQ(world.Collisions().FreshTouchingPairs().size(), 5u);
+    engine.Destroy(&stack);
+    engine.Destroy(&lid);
+    engine.Destroy(&lid2);
+    Steps(1);
+    EXPECT_EQ(world.GetStats().colliders, 0u);
+  }
+}
+
 TEST_F(LayersTest, TheMatrixIsSetOnlyBeforeCollidersJoin) {
   Layered(Make("Box", {0, 0, 0}), kCone);
   EXPECT_FALSE(world.SetLayers(LayerMatrix{}));

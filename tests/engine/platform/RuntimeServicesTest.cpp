@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/runtime/Runtime.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/sdk/RecordingAnalytics.h"
 
 namespace engine {
@@ -58,6 +61,32 @@ TEST(RuntimeServicesTest, AMissingBackendIsNamedAndNoSceneIsBuilt) {
     }
     Log::SetSink({});
   }
+}
+
+// Off the screen the sound device holds and the saved state reaches the disk;
+// back on it, the sound goes on and the store is as it was.
+TEST(RuntimeServicesTest, APauseSilencesTheSoundAndWritesTheSavedState) {
+  std::string folder = (std::filesystem::temp_directory_path() / "sundae-pause-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  RuntimeConfig config;
+  config.contentRoots = {SUNDAE_SOURCE_DIR "/content"};
+  config.dataDir = folder;
+  {
+    Runtime runtime(config, Backends(true, true, true));
+    runtime.prefs->SetInt("level_no", 4);
+    const auto saved = config.dataDir / "prefs.txt";
+    ASSERT_FALSE(std::filesystem::exists(saved));
+
+    runtime.engine.app.Pause();
+    EXPECT_TRUE(runtime.audio->Silenced());
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(PrefStore(saved).GetInt("level_no"), 4);
+
+    runtime.engine.app.Resume();
+    EXPECT_FALSE(runtime.audio->Silenced());
+    EXPECT_EQ(runtime.prefs->GetInt("level_no"), 4);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

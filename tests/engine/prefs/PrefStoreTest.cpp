@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -208,18 +209,85 @@ TEST_F(PrefStoreTest, OnlyTheThreeNewestBadFilesAreKept) {
   EXPECT_EQ(ReadFile(dir / "prefs.bad-6"), "broken 6");
 }
 
-// A link planted where the temporary file goes is neither followed nor kept.
-TEST_F(PrefStoreTest, LinkInThePlaceOfTheTempFileIsNotWrittenThrough) {
+// Whatever sits at a temporary file's name (a link to another file, a hard
+// link, a folder: planted, or left by an older build) is never written
+// through, never deleted unless it is a plain file of ours, and never stops a
+// save.
+TEST_F(PrefStoreTest, NothingAtATempNameIsWrittenThroughOrBlocksSaves) {
   const fs::path victim = dir / "victim";
-  WriteFile(victim, "precious");
-  fs::create_symlink(victim, dir / "prefs.tmp");
-  PrefStore store(path);
-  fs::create_symlink(victim, dir / "prefs.tmp");  // again, after the load cleared it
-  store.SetInt("level_no", 2);
-  EXPECT_TRUE(store.Flush());
-  EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ(PrefStore(path).GetInt("level_no"), 2);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+  };
+  const Case cases[] = {
+      {"symlink", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"hard link", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+      {"folder with a file in it",
+       [&](const fs::path& at) {
+         fs::create_directory(at);
+         WriteFile(at / "inside", "kept");
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"prefs.tmp", "prefs.tmp-AbC123"}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + name);
+      WriteFile(victim, "precious");
+      c.plant(dir / name);
+      const bool plainFile = std::string(c.what) == "hard link";
+      {
+        PrefStore store(path);
+        store.SetInt("level_no", 2);
+        EXPECT_TRUE(store.Flush()) << store.SaveError();
+      }
+      EXPECT_EQ(ReadFile(victim), "precious");
+      EXPECT_FALSE(fs::is_symlink(path));
+      EXPECT_EQ(PrefStore(path).GetInt("level_no"), 2);
+      // A plain file at a temp name is a flush cut short: ours, deleted. The rest stays.
+      EXPECT_EQ(fs::exists(fs::symlink_status(dir / name)), !plainFile);
+      std::error_code ec;
+      fs::remove_all(dir / name, ec);
+      fs::remove(path, ec);
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A damaged store that cannot be moved aside (here the aside counter is at the
+// top of its range, so the next name would wrap onto an existing one) is the
+// only copy of the player's progress: it stays as it is, the game plays from
+// defaults, and saves say they are off rather than overwrite it.
+TEST_F(PrefStoreTest, DamagedStoreThatCannotBeMovedAsideIsNeverOverwritten) {
+  WriteFile(path, "damaged but precious");
+  WriteFile(dir / ("prefs.bad-" + std::to_string(ULONG_MAX)), "older");
+  WriteFile(dir / "prefs.bad-0", "oldest");
+  {
+    PrefStore store(path);
+    EXPECT_TRUE(store.Keys().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("saves are off"), std::string::npos) << errors[0];
+    store.SetInt("TotalMoney", 7);
+    EXPECT_EQ(store.GetInt("TotalMoney"), 7);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_NE(store.SaveError().find("saves are off"), std::string::npos) << store.SaveError();
+    EXPECT_TRUE(store.IsDirty());
+  }
+  EXPECT_EQ(ReadFile(path), "damaged but precious");
+  EXPECT_EQ(ReadFile(dir / "prefs.bad-0"), "oldest");
+}
+
+// Pruning deletes only kept-aside regular files; a folder once moved aside
+// keeps what is in it and does not count among the three kept files.
+TEST_F(PrefStoreTest, PruningLeavesKeptAsideFoldersAlone) {
+  fs::create_directory(path);
+  WriteFile(path / "inside", "kept");
+  { PrefStore store(path); }  // the folder becomes prefs.bad-1
+  for (int i = 2; i <= 5; ++i) {
+    WriteFile(path, "broken " + std::to_string(i));
+    PrefStore store(path);
+  }
+  EXPECT_EQ(ReadFile(dir / "prefs.bad-1" / "inside"), "kept");
+  EXPECT_FALSE(fs::exists(dir / "prefs.bad-2"));
+  for (const char* kept : {"prefs.bad-3", "prefs.bad-4", "prefs.bad-5"}) EXPECT_TRUE(fs::is_regular_file(dir / kept)) << kept;
 }
 
 TEST_F(PrefStoreTest, DirectoryInThePlaceOfTheFileIsMovedAside) {

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/StateDump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -28,6 +30,7 @@
 #include "game/GameTypes.h"
 #include "game/assets/GameAssets.h"
 #include "game/Settings.h"
+#include "game/promo/Catalogue.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
 #include "game/services/GameStartup.h"
@@ -50,6 +53,20 @@ json Video(const std::string& package, const std::string& video, const std::stri
   return {{"packagename_videoname_gamename_url", {package, video, name, url}}};
 }
 
+// One ISO base media box: size, type, payload.
+std::string Box(const std::string& type, const std::string& payload) {
+  const uint32_t n = static_cast<uint32_t>(8 + payload.size());
+  const char size[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+  return std::string(size, 4) + type + payload;
+}
+
+// The smallest file with an MP4's layout (signature, index, samples), its
+// samples holding `payload`.
+std::string Mp4Bytes(const std::string& payload) {
+  return Box("ftyp", std::string("isom\0\0\2\0isom", 12)) + Box("moov", Box("mvhd", std::string(100, '\0'))) +
+         Box("mdat", payload);
+}
+
 std::string IconBytes(uint8_t shade) {
   engine::Picture p;
   p.width = p.height = 8;
@@ -66,8 +83,8 @@ class CrossPromotionTest : public ::testing::Test {
       Count("catalogue");
       catalogueGate.Wait();
       std::lock_guard<std::mutex> lock(mutex);
-      if (catalogueStatus != 200) {
-        res.status = catalogueStatus;
+      if (catalogueStatus != 200 || hits["catalogue"] <= failFirst) {
+        res.status = catalogueStatus != 200 ? catalogueStatus : 500;
         return;
       }
       res.set_content(catalogue, "application/json");
@@ -88,10 +105,15 @@ class CrossPromotionTest : public ::testing::Test {
       const std::string name = req.matches[1];
       Count("video:" + name);
       videoGate.Wait(name);
-      res.set_content("video of " + name, "video/mp4");
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = videos.find(name);
+      res.set_content(it == videos.end() ? Mp4Bytes("video of " + name) : it->second, "video/mp4");
     });
     server.Start();
-    engine::Log::SetSink([this](engine::LogLevel, const std::string& line) { logs.push_back(line); });
+    engine::Log::SetSink([this](engine::LogLevel, const std::string& line) {
+      logs.push_back(line);
+      if (sim && line.find("HTTP error 500") != std::string::npos) failedAt.push_back(Now());
+    });
     game::RegisterGameTypes();
     game::RegisterGameAssets();
     game::GameStartup::switchLogOff = false;
@@ -176,6 +198,18 @@ class CrossPromotionTest : public ::testing::Test {
     }
     return done();
   }
+  /// Simulated real time, the clock the catalogue's retries wait on.
+  double Now() { return sim->GetEngine().clock.realtimeSinceStartup; }
+  /// One frame, waiting on the sockets first only while a request is out, so
+  /// long stretches of simulated time with nothing in flight run fast.
+  void Step() {
+    if (sim->Http().InFlight() > 0) sim->Http().WaitForActivity(20);
+    sim->Frames(1);
+  }
+  void SetCatalogueStatus(int status) {
+    std::lock_guard<std::mutex> lock(mutex);
+    catalogueStatus = status;
+  }
   /// Frames until no request is in flight.
   bool Settle() {
     return Until([&] { return sim->Http().InFlight() == 0; });
@@ -191,8 +225,11 @@ class CrossPromotionTest : public ::testing::Test {
   std::mutex mutex;
   std::string catalogue = "{}";
   int catalogueStatus = 200;
+  int failFirst = 0;  // catalogue requests answered 500 before the host recovers
+  std::vector<double> failedAt;  // when the game logged each failed catalogue request
   bool anyIcon = false;
   std::map<std::string, std::string> icons;
+  std::map<std::string, std::string> videos;  // bodies by name; others get a small MP4
   std::map<std::string, int> hits;
   std::vector<std::string> logs;
   std::unique_ptr<engine::HeadlessRuntime> sim;
@@ -215,6 +252,7 @@ TEST_F(CrossPromotionTest, FirstRunFillsThePanelAsIconsArrive) {
   const std::string icons = data.string() + "/Resources/Icons/";
   EXPECT_EQ(Ads()->imageNameListFromJSON,
             (std::vector<std::string>{icons + "alpha.jpg", icons + "sundae.jpg", icons + "shared.jpg"}));
+  EXPECT_EQ(engine::DumpFields(*Ads())["imageNameListFromJSON"], json(Ads()->imageNameListFromJSON)) << "as dumps show it";
 
   iconGate.Open("alpha");
   ASSERT_TRUE(Until([&] { return Buttons().size() == 1; }));
@@ -287,30 +325,99 @@ TEST_F(CrossPromotionTest, OfflineShowsTheCachedIconsAndDeletesNothing) {
   EXPECT_EQ(Hits("icon:beta"), 0) << "the missing icon's request fails without a connection";
 }
 
-TEST_F(CrossPromotionTest, FailedCatalogueRequestsFollowOneAnotherUpToTheCap) {
+// A failed catalogue request is tried again with no limit while the panel is
+// open, after 0.25 s, doubling up to 8 s; the panel fills once the host answers.
+TEST_F(CrossPromotionTest, FailedCatalogueRequestsRetryWithAGrowingDelay) {
+  struct Case {
+    const char* what;
+    int failFirst;        // the host fails this many requests, then answers
+    double failSeconds;   // or fails for this long after the opening
+    int requestsWhileFailing;
+  } cases[] = {
+      {"one failure", 1, 0, 1},
+      {"three failures", 3, 0, 3},
+      {"past the longest delay", 8, 0, 8},
+      // Requests at 0, 0.25, 0.75, 1.75, 3.75, 7.75, 15.75 and 23.75 s; the
+      // next, at 31.75 s, finds the host back.
+      {"a 30 s outage", 0, 30, 8},
+  };
+  const std::vector<double> delays = {0.25, 0.5, 1, 2, 4, 8, 8, 8};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hits.clear();
+      failFirst = c.failFirst;
+      catalogueStatus = c.failSeconds > 0 ? 500 : 200;
+    }
+    Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}});
+    Icon("alpha", IconBytes(100));
+    failedAt.clear();
+    Boot();
+    Open();
+    const double opened = Now();
+    std::vector<double> requestedAt;
+    int requestsWhileFailing = 0;
+    for (int frame = 0; frame < 60 * 60 && Buttons().empty(); ++frame) {
+      if (c.failSeconds > 0 && Now() - opened >= c.failSeconds && requestsWhileFailing == 0) {
+        requestsWhileFailing = Hits("catalogue");
+        SetCatalogueStatus(200);
+      }
+      Step();
+      if (Hits("catalogue") > static_cast<int>(requestedAt.size())) requestedAt.push_back(Now());
+    }
+    if (c.failSeconds == 0) requestsWhileFailing = c.failFirst;
+    EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+    EXPECT_EQ(requestsWhileFailing, c.requestsWhileFailing);
+    EXPECT_EQ(Hits("catalogue"), c.requestsWhileFailing + 1) << "one request after the host is back";
+    ASSERT_EQ(static_cast<int>(failedAt.size()), c.requestsWhileFailing);
+    ASSERT_EQ(requestedAt.size(), failedAt.size() + 1);
+    for (size_t i = 0; i < failedAt.size(); ++i) {
+      const double waited = requestedAt[i + 1] - failedAt[i];
+      EXPECT_GE(waited, delays[i] - 1e-6) << "retry " << i + 1;
+      EXPECT_LT(waited, delays[i] + 0.5) << "retry " << i + 1;
+    }
+    EXPECT_TRUE(Ads()->isJSONDownloaded);
+    sim.reset();
+  }
+}
+
+// The retries last as long as the opening: closing the panel ends them, and
+// the next opening starts over from the shortest delay.
+TEST_F(CrossPromotionTest, CatalogueRetriesEndWithThePanelsOpening) {
   catalogueStatus = 500;
   Boot();
   Open();
-  ASSERT_TRUE(Until([&] { return Hits("catalogue") == CrossPromotionAds::kMaxCatalogueAttempts && sim->Http().InFlight() == 0; }));
-  for (int i = 0; i < 30; ++i) {
-    sim->Http().WaitForActivity(5);
-    sim->Frames(1);
-  }
-  EXPECT_EQ(Hits("catalogue"), CrossPromotionAds::kMaxCatalogueAttempts);
-  EXPECT_EQ(LogsWith("HTTP error 500"), CrossPromotionAds::kMaxCatalogueAttempts);
-  EXPECT_FALSE(Ads()->isJSONDownloaded);
+  for (int frame = 0; frame < 60 * 10 && Hits("catalogue") < 3; ++frame) Step();
+  ASSERT_EQ(Hits("catalogue"), 3);
+  Close();
+  for (int frame = 0; frame < 60 * 20; ++frame) Step();
+  EXPECT_EQ(Hits("catalogue"), 3) << "nobody looks at a closed panel";
+  Open();
+  const double opened = Now();
+  for (int frame = 0; frame < 60 * 10 && Hits("catalogue") < 5; ++frame) Step();
+  ASSERT_EQ(Hits("catalogue"), 5);
+  EXPECT_LT(Now() - opened, 1.0) << "the delay started again at 0.25 s";
+  Close();
+  Open();
+  for (int frame = 0; frame < 60 * 20; ++frame) Step();
+  // The reopening's own requests, at 0, 0.25, 0.75, 1.75, 3.75, 7.75 and
+  // 15.75 s; the earlier opening's retries stopped with it.
+  EXPECT_EQ(Hits("catalogue") - 5, 7);
 }
 
 TEST_F(CrossPromotionTest, ACatalogueThatCannotBeStoredLeavesNoneBehind) {
   Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}});
   Icon("alpha", IconBytes(100));
-  // The catalogue file is gone and its rewrite fails: the temporary name is taken by a folder.
-  fs::create_directories(data / "Resources/gamespromotion.json.tmp/blocked");
+  // The catalogue file is gone and its rewrite fails: a folder holds its name.
+  fs::create_directories(data / "Resources/gamespromotion.json/blocked");
   Boot();
   Open();
   ASSERT_TRUE(Until([&] { return LogsWith("IOException while Json Write: ") == 1; }));
   EXPECT_FALSE(Ads()->isJSONDownloaded);
-  EXPECT_FALSE(fs::exists(data / "Resources/gamespromotion.json"));
+  EXPECT_FALSE(fs::is_regular_file(data / "Resources/gamespromotion.json"));
+  EXPECT_TRUE(fs::exists(data / "Resources/gamespromotion.json/blocked"));
   Close();
   sim->Device().SetNetwork(false);
   Open();
@@ -319,35 +426,67 @@ TEST_F(CrossPromotionTest, ACatalogueThatCannotBeStoredLeavesNoneBehind) {
   EXPECT_TRUE(Loading());
 }
 
-TEST_F(CrossPromotionTest, ABadCatalogueIsRefusedAndTheStoredOneStays) {
+// A body that is not JSON at all is refused and the stored catalogue stays.
+TEST_F(CrossPromotionTest, ABodyThatIsNotJsonIsRefusedAndTheStoredOneStays) {
   const std::string stored = json{{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}}}.dump();
-  const std::string bodies[] = {
-      "not json at all",
-      "[1, 2, 3]",
-      R"({"GameDetails": 5})",
-      R"({"GameDetails": ["alpha"]})",
-      R"({"GameDetails": [{"packagename_imagename_gamename": "a,b,c"}]})",
-      R"({"VideoPromotionDetails": {"x": 1}})",
+  Store("gamespromotion.json", stored);
+  Store("Icons/alpha.jpg", IconBytes(100));
+  catalogue = "not json at all";
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
+  sim->Frames(2);
+  EXPECT_EQ(LogsWith("refused"), 1);
+  EXPECT_FALSE(Ads()->isJSONDownloaded);
+  EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), stored);
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+  EXPECT_TRUE(Cached("Icons/alpha.jpg"));
+}
+
+// A catalogue that parses is stored byte for byte; every well-formed entry is
+// used and each malformed one is passed over with a log line.
+TEST_F(CrossPromotionTest, MalformedEntriesArePassedOverAndTheRestShown) {
+  const std::string good = R"({"packagename_imagename_gamename": ["com.maker.alpha", "alpha", "Alpha Run"]})";
+  const std::string later = R"({"packagename_imagename_gamename": ["com.maker.beta", "beta", 7]})";
+  const std::string clip = R"({"packagename_videoname_gamename_url": ["com.maker.alpha", "clip", "Alpha Run", "https://x/c"]})";
+  struct Case {
+    std::string body;
+    std::vector<std::string> buttons;
+    int passedOver;  // log lines naming a skipped entry or list
+    int videoEntries;
+  } cases[] = {
+      {"{\"GameDetails\": [" + good + ", \"alpha\", " + later + "]}", {"7", "Alpha Run"}, 1, 0},
+      {"{\"GameDetails\": [{\"packagename_imagename_gamename\": \"a,b,c\"}, " + good + "]}", {"Alpha Run"}, 1, 0},
+      {"{\"GameDetails\": [{\"other\": 1}, {\"packagename_imagename_gamename\": [\"com.x\", \"x\"]}, " + good + "]}",
+       {"Alpha Run"}, 2, 0},
+      {"{\"GameDetails\": [" + good + "], \"VideoPromotionDetails\": [5, " + clip + ", {\"packagename_videoname_gamename_url\": [1, 2, 3]}]}",
+       {"Alpha Run"}, 2, 1},
+      {"{\"GameDetails\": [" + good + "], \"VideoPromotionDetails\": {\"x\": 1}}", {"Alpha Run"}, 1, 0},
+      {"{\"GameDetails\": 5}", {}, 1, 0},
+      {"[1, 2, 3]", {}, 1, 0},
   };
-  for (const std::string& body : bodies) {
-    SCOPED_TRACE(body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
     fs::remove_all(data);
-    Store("gamespromotion.json", stored);
-    Store("Icons/alpha.jpg", IconBytes(100));
     {
       std::lock_guard<std::mutex> lock(mutex);
-      catalogue = body;
+      catalogue = c.body;
       hits.clear();
     }
+    Icon("alpha", IconBytes(100));
+    Icon("beta", IconBytes(150));
     logs.clear();
     Boot();
     Open();
-    ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
-    sim->Frames(2);
-    EXPECT_EQ(LogsWith("refused"), 1);
-    EXPECT_FALSE(Ads()->isJSONDownloaded);
-    EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), stored);
-    EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+    ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded && sim->Http().InFlight() == 0; }));
+    sim->Frames(4);
+    EXPECT_EQ(Read(data / "Resources/gamespromotion.json"), c.body) << "stored as received";
+    std::vector<std::string> buttons = Buttons();
+    std::sort(buttons.begin(), buttons.end());  // in the order the icons arrived
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(LogsWith("passed over"), c.passedOver);
+    EXPECT_EQ(LogsWith("refused"), 0);
+    EXPECT_EQ(game::Catalogue::VideoEntries(Ads()->jsonData).size(), static_cast<size_t>(c.videoEntries));
     sim.reset();
   }
 }
@@ -412,7 +551,7 @@ TEST_F(CrossPromotionTest, VideosAreFoundOnlyOnceFullyStoredAndStaleOnesGo) {
   videoGate.OpenAll();
   ASSERT_TRUE(Until([&] { return Ads()->GetPathToVideo("alphaclip").has_value(); }));
   EXPECT_EQ(*Ads()->GetPathToVideo("alphaclip"), data.string() + "/Resources/Videos/alphaclip.mp4");
-  EXPECT_EQ(Read(*Ads()->GetPathToVideo("alphaclip")), "video of alphaclip");
+  EXPECT_EQ(Read(*Ads()->GetPathToVideo("alphaclip")), Mp4Bytes("video of alphaclip"));
 }
 
 TEST_F(CrossPromotionTest, OneCatalogueObjectAcrossLoadsAndQuitEndsTheApp) {
@@ -426,6 +565,124 @@ TEST_F(CrossPromotionTest, OneCatalogueObjectAcrossLoadsAndQuitEndsTheApp) {
   EXPECT_TRUE(sim->Quit().Requested());
   EXPECT_EQ(sim->Quit().PluginClass(), game::Settings::kQuitPluginClass);
   EXPECT_NE(Read(data / "prefs.txt").find("TotalMoney"), std::string::npos) << "saved state flushed";
+}
+
+// Links planted in the cache, by name or as a whole folder, are never written
+// through, followed or swept: what they point at stays as it was, and a linked
+// folder is named in the log and left alone.
+TEST_F(CrossPromotionTest, LinksInTheCacheAreNeverWrittenThroughOrFollowed) {
+  const fs::path outside = folder / "outside";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool iconStored;   // a fresh alpha.jpg lands in the cache
+    const char* logs;  // a part of the line naming a foreign folder, or null
+  };
+  const Case cases[] = {
+      {"symlink at the icon's name", [&] { fs::create_symlink(outside / "victim.jpg", data / "Resources/Icons/alpha.jpg"); }, true, nullptr},
+      {"hard link at a stale icon's name",
+       [&] { fs::create_hard_link(outside / "victim.jpg", data / "Resources/Icons/old.jpg"); }, true, nullptr},
+      {"symlink at a stale icon's name",
+       [&] { fs::create_symlink(outside / "victim.jpg", data / "Resources/Icons/old.jpg"); }, true, nullptr},
+      {"Icons is a linked folder",
+       [&] {
+         fs::remove_all(data / "Resources/Icons");
+         fs::create_directory_symlink(outside, data / "Resources/Icons");
+       },
+       false, "Icons is a link"},
+      {"Resources is a linked folder",
+       [&] {
+         fs::remove_all(data / "Resources");
+         fs::create_directory_symlink(outside, data / "Resources");
+       },
+       false, "Resources is a link"},
+  };
+  Serve({{"GameDetails", {Game("com.maker.alpha", "alpha", "Alpha Run")}},
+         {"VideoPromotionDetails", {Video("com.maker.alpha", "alphaclip", "Alpha Run", server.Url("/videos/alphaclip"))}}});
+  Icon("alpha", IconBytes(100));
+  videoGate.OpenAll();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.jpg") << "precious";
+    std::ofstream(outside / "unlisted.jpg") << "not ours";
+    std::ofstream(outside / "unlisted.mp4") << "not ours";
+    Store("Icons/placeholder", "");
+    Store("Videos/placeholder", "");
+    c.plant();
+    logs.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hits.clear();
+    }
+    Boot();
+    Open();
+    ASSERT_TRUE(Until([&] { return Hits("catalogue") == 1 && sim->Http().InFlight() == 0; }));
+    Ads()->StartDownloadingVideos();
+    ASSERT_TRUE(Settle());
+    sim->Frames(2);
+    std::vector<std::string> outsideFiles;
+    for (const auto& e : fs::directory_iterator(outside)) outsideFiles.push_back(e.path().filename().string());
+    std::sort(outsideFiles.begin(), outsideFiles.end());
+    EXPECT_EQ(outsideFiles, (std::vector<std::string>{"unlisted.jpg", "unlisted.mp4", "victim.jpg"}));
+    EXPECT_EQ(Read(outside / "victim.jpg"), "precious");
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(data / "Resources/Icons/alpha.jpg")), c.iconStored);
+    if (c.logs) {
+      EXPECT_GE(LogsWith(c.logs), 1);
+      EXPECT_EQ(Buttons(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(Buttons(), std::vector<std::string>{"Alpha Run"});
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(data / "Resources/Icons/old.jpg")))
+          << "a stale regular file is swept, a link left";
+    }
+    sim.reset();
+  }
+}
+
+// A video is kept only when it arrived whole and has an MP4's layout; the
+// refused body leaves nothing behind, not even its temporary file.
+TEST_F(CrossPromotionTest, VideosThatAreNotWholeMp4FilesAreNotKept) {
+  const std::string clip = Mp4Bytes(std::string(3000, 'v'));
+  const struct Case {
+    const char* what;
+    std::string body;
+    bool kept;
+  } cases[] = {
+      {"a whole clip", clip, true},
+      {"half a clip", clip.substr(0, clip.size() / 2), false},
+      {"random bytes", std::string("\x13\x9a\x00\x01garbage\xff\xfe", 13) + std::string(500, '\x7f'), false},
+      {"an HLS playlist", "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nclip0.ts\n", false},
+      {"a web page", "<!doctype html><title>not found</title>", false},
+      {"a signature and nothing else", Box("ftyp", std::string("isom\0\0\2\0isom", 12)), false},
+  };
+  json list = json::array();
+  for (const Case& c : cases) {
+    const std::string name = std::string("v") + std::to_string(&c - cases);
+    videos[name] = c.body;
+    list.push_back(Video("com.maker.alpha", name, "Alpha Run", server.Url("/videos/" + name)));
+  }
+  Serve({{"GameDetails", json::array()}, {"VideoPromotionDetails", list}});
+  videoGate.OpenAll();
+  Boot();
+  Open();
+  ASSERT_TRUE(Until([&] { return Ads()->isJSONDownloaded; }));
+  Ads()->StartDownloadingVideos();
+  ASSERT_TRUE(Settle());
+  sim->Frames(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("v") + std::to_string(&c - cases);
+    EXPECT_EQ(Ads()->GetPathToVideo(name).has_value(), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(Read(*Ads()->GetPathToVideo(name)), clip);
+    }
+  }
+  EXPECT_EQ(LogsWith("not stored"), 5);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(data / "Resources/Videos")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"v0.mp4"}) << "no temporary file stays";
 }
 
 }  // namespace

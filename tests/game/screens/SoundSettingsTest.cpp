@@ -50,26 +50,63 @@ class SoundSettingsTest : public ::testing::Test {
   float Volume() { return world.Engine().Get<engine::AudioBackend>().GlobalVolume(); }
 };
 
-TEST_F(SoundSettingsTest, MarksFollowTheStoredSettingsAtCreation) {
+// Only 0 and 1 are settings: any other stored value changes nothing at
+// creation, the sound toggle then only saves the store and the vibration
+// toggle only plays the click. Both marks start shown in the scene.
+TEST_F(SoundSettingsTest, StoredValuesAtCreationAndOnEachToggle) {
+  struct Toggled {
+    int stored;
+    float volume;  // the global volume afterwards
+    bool mark;
+    std::vector<float> clicks;  // gains of the clicks heard
+  };
   struct Case {
-    int sound, vibration;
-    bool soundMark, vibrationMark;  // the scene shows both marks
-    float volume;
-  } cases[] = {{1, 1, true, true, 1}, {0, 0, false, false, 0},
-               // Damaged values: the volume is left alone, the device never vibrates.
-               {2, 7, true, false, 0.4f}};
+    int value;  // stored under both "sound" and "vibration"
+    bool soundMark, vibrationMark;
+    float volume;  // after creation, from 0.4 before it
+    Toggled sound, vibration;  // after pressing that toggle (sound first)
+  } cases[] = {
+      {0, false, false, 0, {1, 1, true, {1}}, {1, 1, true, {1}}},
+      {1, true, true, 1, {0, 0, false, {}}, {0, 0, false, {0}}},
+      {2, true, true, 0.4f, {2, 0.4f, true, {}}, {2, 0.4f, true, {0.4f}}},
+      {-1, true, true, 0.4f, {-1, 0.4f, true, {}}, {-1, 0.4f, true, {0.4f}}},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
     GameWorld w;
     w.Level(1, LevelBuilder().Rainbow(50));
     w.Boot({}, false);
-    w.Prefs().SetInt("sound", c.sound);
-    w.Prefs().SetInt("vibration", c.vibration);
-    w.Engine().Get<engine::AudioBackend>().SetGlobalVolume(0.4f);
+    w.Prefs().SetInt("initial value", 1);
+    w.Prefs().SetInt("sound", c.value);
+    w.Prefs().SetInt("vibration", c.value);
+    engine::AudioBackend& audio = w.Engine().Get<engine::AudioBackend>();
+    audio.SetGlobalVolume(0.4f);
     w.sim->GetRuntime().LoadScene(1);
     SoundManager& s = *w.Find("/Managers")->GetComponent<SoundManager>();
-    EXPECT_EQ(Mark(s.soundOn), c.soundMark) << c.sound;
-    EXPECT_EQ(Mark(s.vibrationOn), c.vibrationMark) << c.vibration;
-    EXPECT_FLOAT_EQ(w.Engine().Get<engine::AudioBackend>().GlobalVolume(), c.volume) << c.sound;
+    EXPECT_EQ(Mark(s.soundOn), c.soundMark);
+    EXPECT_EQ(Mark(s.vibrationOn), c.vibrationMark);
+    EXPECT_FLOAT_EQ(audio.GlobalVolume(), c.volume);
+
+    w.Frames(2);
+    w.Ui().ShowSettingPanel();
+    const auto press = [&](const std::string& toggle, const char* key, const Toggled& want,
+                           const engine::Ref<engine::GameObject>& mark) {
+      SCOPED_TRACE(toggle);
+      w.sim->Audio().TakeEvents();
+      w.Prefs().SetInt("unsaved", w.Prefs().GetInt("unsaved") + 1);  // so a save shows
+      w.Find("/Canvas/SettingPanel/Popup/" + toggle)->GetComponent<engine::Button>()->Click();
+      EXPECT_EQ(w.Prefs().GetInt(key), want.stored);
+      EXPECT_FLOAT_EQ(audio.GlobalVolume(), want.volume);
+      EXPECT_EQ(Mark(mark), want.mark);
+      std::vector<float> clicks;
+      for (const AudioEvent& e : w.sim->Audio().TakeEvents())
+        if (e.kind == AudioEvent::Kind::OneShot && e.clip == "button_click") clicks.push_back(e.gain);
+      EXPECT_EQ(clicks, want.clicks);
+    };
+    press("SoundToggle", "sound", c.sound, s.soundOn);
+    EXPECT_FALSE(w.Prefs().IsDirty()) << "the sound toggle saves in every case";
+    press("VibrationToggle", "vibration", c.vibration, s.vibrationOn);
+    EXPECT_TRUE(w.Prefs().IsDirty()) << "the vibration toggle never saves";
   }
 }
 
@@ -107,25 +144,6 @@ TEST_F(SoundSettingsTest, VibrationAlwaysClicksAndWaitsForTheNextSave) {
   EXPECT_EQ(world.Prefs().GetInt("vibration"), 1);
   EXPECT_TRUE(Mark(Sound().vibrationOn));
   EXPECT_EQ(ClickGains().size(), 1u);
-}
-
-// A damaged value would leave a switch that never moves; the first press
-// leaves a proper value in the state the mark showed it would.
-TEST_F(SoundSettingsTest, DamagedStoredValuesAreRepairedByTheFirstPress) {
-  Boot(3, 5);
-  EXPECT_TRUE(Mark(Sound().soundOn)) << "the volume was left on";
-  EXPECT_FALSE(Mark(Sound().vibrationOn)) << "5 never vibrates";
-  Press("VibrationToggle");
-  EXPECT_EQ(world.Prefs().GetInt("vibration"), 1);
-  EXPECT_TRUE(Mark(Sound().vibrationOn));
-  EXPECT_EQ(ClickGains().size(), 1u);
-
-  Press("SoundToggle");
-  EXPECT_EQ(world.Prefs().GetInt("sound"), 0);
-  EXPECT_FLOAT_EQ(Volume(), 0);
-  EXPECT_FALSE(Mark(Sound().soundOn));
-  EXPECT_TRUE(ClickGains().empty());
-  EXPECT_FALSE(world.Prefs().IsDirty());
 }
 
 TEST_F(SoundSettingsTest, AMutedAudienceStaysSilentWhenSoundComesOn) {

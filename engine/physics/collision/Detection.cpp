@@ -7,7 +7,7 @@
 namespace engine {
 
 void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entered) {
-  ++s->step;
+  s->touches.NextStep();
   s->lastCandidates = 0;
   s->world.computeOverlappingPairs();
   // Colliders that stay put move into the broadphase's static tree a couple of
@@ -77,7 +77,7 @@ void CollisionScene::LookUp(CollisionGroup& body, CollisionGroup& lone, LoneLook
   out.lone = &lone;
   out.local = body.world.inverseTimes(lone.world);
   out.exact = ExactBounds(q.shape.get(), out.local.getBasis());
-  out.bounds = s->BoundsIn(q.shape.get(), out.local);
+  out.bounds = BoundsIn(q.shape.get(), out.local);
   out.version = body.subtrees.Version();
   out.hits.clear();
   if (!body.lazy.Empty()) SubtreesNear(body, out.bounds, out.hits);
@@ -142,7 +142,7 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const Lo
         if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);
         if (known < 0)
-          known = s->Touching(m.id, a.object, s->ShapeOf(*p, 0), a.world * p->local, other.id,
+          known = s->shapes.Touching(m.id, a.object, s->shapes.ShapeOf(*p, 0), a.world * p->local, other.id,
                               b.object, other.shape.get(), b.world);
       }
       if (known == 1) Confirm(*p, m.id, other, a, b);
@@ -172,7 +172,7 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, const Lone
     s->Candidates(a, q.shape.get(), local, s->layers.Mask(q.layer));
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
-      if (known == 1 || (known < 0 && s->Touching(p->id, a.object, s->ShapeOf(*p, 0),
+      if (known == 1 || (known < 0 && s->shapes.Touching(p->id, a.object, s->shapes.ShapeOf(*p, 0),
                                                   a.world * p->local, q.id, b.object,
                                                   q.shape.get(), b.world)))
         Confirm(*p, q, a, b);
@@ -194,13 +194,13 @@ void CollisionScene::TestGroups(CollisionGroup& a, CollisionGroup& b, const Lone
     if (!(mask & large.layers)) continue;
     const btTransform wq = small.world * q->local;
     const btTransform local = large.world.inverseTimes(wq);
-    const btCollisionShape* qs = s->ShapeOf(*q, 1);
+    const btCollisionShape* qs = s->shapes.ShapeOf(*q, 1);
     const bool exact = ExactBounds(qs, local.getBasis());
     s->Candidates(large, qs, local, mask);
     for (ColliderProxy* p : s->candidates) {
       const int known = ByBounds(p->exact, p->volume, exact, s->query);
       if (known == 1 ||
-          (known < 0 && s->Touching(p->id, large.object, s->ShapeOf(*p, 0),
+          (known < 0 && s->shapes.Touching(p->id, large.object, s->shapes.ShapeOf(*p, 0),
                                     large.world * p->local, q->id, small.object, qs, wq)))
         Confirm(*p, *q, large, small);
     }
