@@ -19,8 +19,8 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Button.h"
 #include "game/GameTypes.h"
+#include "game/PrefKeys.h"
 #include "game/assets/GameAssets.h"
-#include "game/level/PrefKeys.h"
 
 namespace {
 

@@ -16,7 +16,8 @@ function(sundae_module name)
 endfunction()
 
 # A test folder becomes one GoogleTest binary named after the folder path
-# (tests/engine/core -> test_engine_core), linked against every module.
+# (tests/engine/core -> test_engine_core), linked against the libraries named
+# after the folder, or every module when none are named.
 function(sundae_test_folder dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
@@ -25,7 +26,11 @@ function(sundae_test_folder dir)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
   string(REPLACE "/" "_" name "test_${rel}")
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE sundae_all GTest::gtest GTest::gmock GTest::gtest_main)
+  set(libraries ${ARGN})
+  if(NOT libraries)
+    set(libraries sundae_all)
+  endif()
+  target_link_libraries(${name} PRIVATE ${libraries} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE SUNDAE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             SUNDAE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Parameterised cases are named by their suite's name generator; the printed

@@ -20,7 +20,7 @@ namespace {
 
 struct Game {
   engine::HeadlessRuntime sim{{{SUNDAE_CONTENT_DIR}, {}, 1080, 1920, false}};
-  game::ScriptCommands commands{sim.GetRuntime(), nullptr};
+  app::ScriptCommands commands{sim.GetRuntime(), nullptr};
   Game() { sim.GetRuntime().LoadScene(1); }
 };
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::string line;
   for (int n = 0; n < kMaxLines && std::getline(in, line); ++n) {
-    game::ScriptStep step;
+    app::ScriptStep step;
     game->commands.Apply(line, step);
   }
   game->sim.Frames(1);

@@ -1,6 +1,13 @@
 #pragma once
-// The few fixed identifiers the game names as settings. Defaults here; the apps
-// may override them from the command line.
+// The few fixed identifiers the game names as settings, and the settings
+// object that carries them into a running game. Defaults here; the apps may
+// override them from the command line.
+
+#include <string>
+
+namespace engine {
+class Engine;
+}
 
 namespace game::Settings {
 
@@ -28,3 +35,28 @@ inline constexpr const char* kDefaultPromoPackage = "com.sundaerush.cones";
 inline constexpr const char* kQuitPluginClass = "com.sundaerush.quit.QuitPlugin";
 
 }  // namespace game::Settings
+
+namespace game {
+
+/// What the game reads of its configuration. The app that starts the game
+/// fills one in (from its command line) and provides it as an engine service,
+/// `Provide<GameSettings>`, for as long as the game runs; the components read
+/// it through `Of`. A game without one (a test's bare engine) gets the defaults.
+struct GameSettings {
+  std::string packageName = Settings::kPackageName;
+  std::string rewardedAdUnit = Settings::kRewardedAdUnit;
+  std::string sampleAdUnit = Settings::kSampleRewardedAdUnit;
+  std::string catalogueHost = Settings::kCatalogueHost;
+  std::string quitPluginClass = Settings::kQuitPluginClass;
+  /// Whether the start-up switches the game's log off, as a release does. The
+  /// headless driver keeps it on: its scripts are read with their diagnostics.
+  bool switchLogOff = true;
+  /// Whether the frame-rate text shows. The settings panel's switch changes it
+  /// here, so it holds across scene loads for as long as these settings live.
+  bool showFrameRate = false;
+
+  /// The engine's settings, or the defaults when it has none.
+  static const GameSettings& Of(const engine::Engine& engine);
+};
+
+}  // namespace game

@@ -20,7 +20,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/Button.h"
 
-namespace game {
+namespace app {
 
 namespace {
 std::vector<std::string> Words(const std::string& line) {
@@ -319,4 +319,4 @@ std::string ScriptCommands::Steps(const std::vector<std::string>& w, ScriptStep&
   return {};
 }
 
-}  // namespace game
+}  // namespace app

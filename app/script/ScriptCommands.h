@@ -19,7 +19,7 @@ namespace engine {
 class Runtime;
 }
 
-namespace game {
+namespace app {
 
 struct ScriptStep {
   int frames = 0;        // frames to run before the next line
@@ -58,4 +58,4 @@ class ScriptCommands {
   NetworkSwitch network;
 };
 
-}  // namespace game
+}  // namespace app

@@ -13,14 +13,14 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
-#include "game/level/LevelManager.h"
-#include "game/level/PrefKeys.h"
-#include "game/run/StackController.h"
-#include "game/run/Tags.h"
-#include "game/screens/UIManager.h"
 #include "engine/ui/Button.h"
+#include "game/PrefKeys.h"
+#include "game/Tags.h"
+#include "game/level/LevelManager.h"
+#include "game/run/StackController.h"
+#include "game/screens/UIManager.h"
 
-namespace game {
+namespace app {
 
 namespace {
 constexpr float kLaneLimit = 1.5f;
@@ -43,7 +43,7 @@ Span Blocked(engine::GameObject& go) {
 
 float Autoplay::ChooseLane() {
   engine::Engine& e = runtime.GetEngine();
-  StackController* stack = StackController::Instance.Get();
+  game::StackController* stack = game::StackController::Instance.Get();
   if (!stack) return 0;
   const float back = stack->GetTransform().Position().z - 1.f;
   const float front = back + 1.f + 0.62f * static_cast<float>(std::max(0, stack->count - 1));
@@ -51,7 +51,7 @@ float Autoplay::ChooseLane() {
 
   // Hazards alongside the stack or just ahead of it block their lanes.
   std::vector<Span> blocked;
-  for (const char* tag : {Tags::kObstacle, Tags::kPathCut})
+  for (const char* tag : {game::Tags::kObstacle, game::Tags::kPathCut})
     for (engine::GameObject* h : e.scenes.FindGameObjectsWithTag(tag)) {
       float z = h->GetTransform().Position().z;
       if (z > back && z < front + 6.f) blocked.push_back(Blocked(*h));
@@ -71,7 +71,7 @@ float Autoplay::ChooseLane() {
 
   // The nearest loose cone ahead that can be reached.
   float best = x, bestZ = 1e9f;
-  for (engine::GameObject* c : e.scenes.FindGameObjectsWithTag(Tags::kCone)) {
+  for (engine::GameObject* c : e.scenes.FindGameObjectsWithTag(game::Tags::kCone)) {
     float z = c->GetTransform().Position().z;
     if (z < front || z > front + kLookAhead || z >= bestZ) continue;
     engine::Transform* parent = c->GetTransform().Parent();
@@ -93,7 +93,7 @@ float Autoplay::ChooseLane() {
 }
 
 void Autoplay::SteerToward(float target) {
-  StackController* stack = StackController::Instance.Get();
+  game::StackController* stack = game::StackController::Instance.Get();
   if (!stack) return;
   // The axis turns pointer pixels into steering; pick the move that closes the
   // gap over a few frames, limited like a quick thumb.
@@ -114,20 +114,20 @@ int Autoplay::LevelCount(const engine::TemplateSource& templates) {
 
 bool Autoplay::Run(std::ostream& out) {
   engine::Engine& e = runtime.GetEngine();
-  e.Get<engine::PrefStore>().SetInt(PrefKeys::kLevelNo, level);
-  e.Get<engine::PrefStore>().SetInt(PrefKeys::kSound, 1);
-  e.Get<engine::PrefStore>().SetInt(PrefKeys::kVibration, 1);
-  e.Get<engine::PrefStore>().SetInt(PrefKeys::kInitialValue, 1);
+  e.Get<engine::PrefStore>().SetInt(game::PrefKeys::kLevelNo, level);
+  e.Get<engine::PrefStore>().SetInt(game::PrefKeys::kSound, 1);
+  e.Get<engine::PrefStore>().SetInt(game::PrefKeys::kVibration, 1);
+  e.Get<engine::PrefStore>().SetInt(game::PrefKeys::kInitialValue, 1);
   // The rate-us prompt would hold the start; the bot has answered it.
-  e.Get<engine::PrefStore>().SetInt(PrefKeys::kRateusStatus, 1);
+  e.Get<engine::PrefStore>().SetInt(game::PrefKeys::kRateusStatus, 1);
   if (!runtime.GetRuntime().LoadScene(1)) return false;
   runtime.Frames(90);  // the level is built and the stage placed
 
   engine::InputState& in = runtime.Input();
   pointerX = static_cast<float>(in.ScreenWidth()) / 2;
   in.PointerDown(pointerX, static_cast<float>(in.ScreenHeight()) * 0.3f);
-  StackController* stack = StackController::Instance.Get();
-  LevelManager* lm = LevelManager::Instance.Get();
+  game::StackController* stack = game::StackController::Instance.Get();
+  game::LevelManager* lm = game::LevelManager::Instance.Get();
   if (!stack || !lm) return false;
 
   int frames = 0;
@@ -139,10 +139,10 @@ bool Autoplay::Run(std::ostream& out) {
   in.PointerUp();
   const int count = stack->count;
   const int amount = stack->totalAmount;
-  const int before = e.Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney);
+  const int before = e.Get<engine::PrefStore>().GetInt(game::PrefKeys::kTotalMoney);
 
   // Wait for the claim panel, then take the plain claim or restart.
-  UIManager* ui = UIManager::Instance.Get();
+  game::UIManager* ui = game::UIManager::Instance.Get();
   auto active = [](const engine::Ref<engine::GameObject>& go) { return go && go->ActiveInHierarchy(); };
   for (int f = 0; f < 60 * 20 && ui && !(active(ui->getAmountBtn) || active(ui->restartBtn)); ++f) runtime.Frames(1);
   bool claimed = false;
@@ -154,7 +154,7 @@ bool Autoplay::Run(std::ostream& out) {
   }
   runtime.Frames(60 * 3);
 
-  const int after = e.Get<engine::PrefStore>().GetInt(PrefKeys::kTotalMoney);
+  const int after = e.Get<engine::PrefStore>().GetInt(game::PrefKeys::kTotalMoney);
   nlohmann::json line = {{"level", level},
                          {"count", count},
                          {"totalAmount", amount},
@@ -168,4 +168,4 @@ bool Autoplay::Run(std::ostream& out) {
   return frames < kMaxFrames;
 }
 
-}  // namespace game
+}  // namespace app

@@ -10,7 +10,7 @@ class HeadlessRuntime;
 class TemplateSource;
 }
 
-namespace game {
+namespace app {
 
 class Autoplay {
  public:
@@ -30,4 +30,4 @@ class Autoplay {
   float pointerX = 0;
 };
 
-}  // namespace game
+}  // namespace app

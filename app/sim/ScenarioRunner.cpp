@@ -7,7 +7,7 @@
 #include "engine/device/HeadlessDevice.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
 
-namespace game {
+namespace app {
 
 ScenarioRunner::ScenarioRunner(engine::HeadlessRuntime& runtime, std::ostream& out)
     : runtime(runtime),
@@ -45,4 +45,4 @@ std::string ScenarioRunner::RunLine(const std::string& line) {
   return {};
 }
 
-}  // namespace game
+}  // namespace app

@@ -12,7 +12,7 @@ namespace engine {
 class HeadlessRuntime;
 }
 
-namespace game {
+namespace app {
 
 class ScenarioRunner {
  public:
@@ -30,4 +30,4 @@ class ScenarioRunner {
   ScriptCommands commands;
 };
 
-}  // namespace game
+}  // namespace app

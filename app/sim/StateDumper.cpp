@@ -6,7 +6,7 @@
 #include "engine/platform/headless/HeadlessRuntime.h"
 #include "engine/prefs/PrefStore.h"
 
-namespace game {
+namespace app {
 
 nlohmann::json StateDumper::Header() const {
   const engine::Clock& c = runtime.GetEngine().clock;
@@ -67,4 +67,4 @@ nlohmann::json StateDumper::Dump(const std::string& what) {
   return out;
 }
 
-}  // namespace game
+}  // namespace app

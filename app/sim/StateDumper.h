@@ -9,7 +9,7 @@ namespace engine {
 class HeadlessRuntime;
 }
 
-namespace game {
+namespace app {
 
 class StateDumper {
  public:
@@ -29,4 +29,4 @@ class StateDumper {
   engine::HeadlessRuntime& runtime;
 };
 
-}  // namespace game
+}  // namespace app

@@ -17,11 +17,11 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
+#include "game/Tags.h"
 #include "game/run/CollisionDetection.h"
 #include "game/run/StackController.h"
-#include "game/run/Tags.h"
 
-namespace game {
+namespace app {
 
 namespace {
 
@@ -42,10 +42,10 @@ double PeakRssMb() {
 class SweepSteering : public engine::Component {
   ENGINE_COMPONENT(SweepSteering)
  public:
-  engine::Ref<StackController> stack;
+  engine::Ref<game::StackController> stack;
   long step = 0;
   void FixedUpdate() override {
-    StackController* s = stack.Get();
+    game::StackController* s = stack.Get();
     if (!s || !s->moveGlass) return;
     ++step;
     s->touchPosX = kSweep * std::sin(engine::kPi * 0.02f * static_cast<float>(step));
@@ -99,7 +99,7 @@ bool Workload::Run(std::ostream& out) {
   auto* holderBox = holder->AddComponent<engine::BoxCollider>();
   holderBox->size = {0.8f, 1.f, 0.8f};
   holderBox->layer = Layer(e, "Holder");
-  auto* stack = holder->AddComponent<StackController>();
+  auto* stack = holder->AddComponent<game::StackController>();
   stack->movementSpeed = 10;
   stack->coneStackTemplate = {"ConeStack"};
   stack->emptyStackTemplate = {"EmptyStack"};
@@ -112,17 +112,17 @@ bool Workload::Run(std::ostream& out) {
     s = 1664525u * s + 1013904223u;
     float x = -1.5f + 3.f * static_cast<float>(s / 4294967296.0);
     float z = (static_cast<float>(i) + 0.5f) * static_cast<float>(L) / static_cast<float>(M);
-    Box(scene, "Cone" + std::to_string(i), Tags::kCone, {x, 0, z}, {0.25f, 0.35f, 0.25f}, false, coneLayer)->SetActive(true);
+    Box(scene, "Cone" + std::to_string(i), game::Tags::kCone, {x, 0, z}, {0.25f, 0.35f, 0.25f}, false, coneLayer)->SetActive(true);
   }
   for (int k = 0; k < K; ++k) {
     float z = (static_cast<float>(k) + 0.5f) * static_cast<float>(L) / static_cast<float>(K);
-    GameObject* m = Box(scene, "Machine" + std::to_string(k), Tags::kCreamMachine, {0, 0, z},
+    GameObject* m = Box(scene, "Machine" + std::to_string(k), game::Tags::kCreamMachine, {0, 0, z},
                         {1.5f, 1.f, 0.5f}, true, machineLayer);
-    m->AddComponent<CollisionDetection>()->creamHatITemplate = {"CreamHat"};
+    m->AddComponent<game::CollisionDetection>()->creamHatITemplate = {"CreamHat"};
     m->SetActive(true);
   }
   GameObject* rainbow = scene.CreateGameObject("Rainbow");
-  rainbow->SetTag(Tags::kRainbowPlatform);
+  rainbow->SetTag(game::Tags::kRainbowPlatform);
   rainbow->GetTransform().SetPosition({0, 0, static_cast<float>(L) + 40});
 
   // Start the run with a press in the lower half of the screen.
@@ -154,4 +154,4 @@ bool Workload::Run(std::ostream& out) {
   return holder->GetTransform().Position().z >= static_cast<float>(L);
 }
 
-}  // namespace game
+}  // namespace app

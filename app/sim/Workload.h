@@ -13,7 +13,7 @@ namespace engine {
 class HeadlessRuntime;
 }
 
-namespace game {
+namespace app {
 
 class Workload {
  public:
@@ -27,4 +27,4 @@ class Workload {
   std::unique_ptr<engine::HeadlessRuntime> sim;
 };
 
-}  // namespace game
+}  // namespace app

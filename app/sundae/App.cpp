@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "app/edge/Launch.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -24,15 +26,9 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
-#include "game/GameTypes.h"
-#include "game/assets/GameAssets.h"
 #include "game/assets/Icons.h"
-#include "game/promo/CrossPromotionAds.h"
-#include "game/screens/HomeManager.h"
-#include "game/screens/UIManager.h"
-#include "game/services/AdsManager.h"
 
-namespace game {
+namespace app {
 
 namespace {
 constexpr float kScreenshotFrameTime = 1.f / 60.f;
@@ -43,14 +39,14 @@ App::App(AppOptions options, Pacing pacing) : options(std::move(options)), pacin
 App::~App() { Close(); }
 
 std::optional<int> App::Open() {
-  RegisterGameTypes();
-  RegisterGameAssets();
+  launch = std::make_unique<Launch>("sundae", options);
+  launch->settings.showFrameRate = options.showFps;
   // The icons are pictures drawn in code; only a window shows them.
-  RegisterGameIcons();
+  game::RegisterGameIcons();
 
   engine::SdlWindowOptions windowOptions;
-  windowOptions.width = options.windowWidth;
-  windowOptions.height = options.windowHeight;
+  windowOptions.width = options.screenWidth;
+  windowOptions.height = options.screenHeight;
   // A screenshot run steps fixed frames as fast as it can.
   screenshot = !options.screenshot.empty();
   windowOptions.vsync = !screenshot;
@@ -74,13 +70,10 @@ std::optional<int> App::Open() {
       engine::RuntimeConfig{options.ContentRoots(), dataDir, platform.Width(), platform.Height(),
                               options.caBundle},
       engine::RuntimeBackends{std::move(device), std::move(audio), std::move(analytics)});
-  if (options.seed) runtime->engine.random.Seed(*options.seed);
+  launch->Prepare(*runtime);
   engine::LocalAdSettings ads = options.ads;
   if (options.seed) ads.seed = *options.seed;
   runtime->SetRewardedAds(std::make_unique<engine::LocalRewardedAds>(runtime->engine, runtime->notifications, ads));
-  if (!options.adUnit.empty()) AdsManager::productionAdUnitId = options.adUnit;
-  if (!options.testAdUnit.empty()) AdsManager::sampleAdUnitId = options.testAdUnit;
-  if (!options.catalogueHost.empty()) CrossPromotionAds::catalogueHost = options.catalogueHost;
   if (!options.recordUrls.empty()) {
     // Demos and tests see where a button leads without a browser or store opening.
     sdlDevice->SetOpener([file = options.recordUrls](const std::string& url) {
@@ -90,11 +83,7 @@ std::optional<int> App::Open() {
     });
   }
   runtime->SetQuit(std::make_unique<engine::LocalQuit>(runtime->prefs.get()));
-  const auto errors = runtime->ValidateContent();
-  if (!errors.empty()) {
-    std::cerr << "sundae: content has " << errors.size() << " error(s); not starting\n";
-    return 1;
-  }
+  if (!launch->ContentIsValid(*runtime)) return 1;
   engine::Runtime& rt = *runtime;
   sdlDevice->SetToastSink([&rt](const std::string& text) { rt.ui->ShowToast(text); });
   // No sound device is no reason to stop: the game plays silently. The sound
@@ -121,12 +110,7 @@ std::optional<int> App::Open() {
   if (!options.script.empty() && !script->Load(options.script)) return 2;
 
   if (beforeFirstScene) beforeFirstScene(*runtime);
-  UIManager::PackageName = options.packageName;
-  UIManager::showFrameRate = options.showFps;
-  if (!HomeManager::StartInScene(runtime->engine, options.scene)) {
-    std::cerr << "sundae: could not start in scene " << options.scene << " (see the error above)\n";
-    return 1;
-  }
+  if (!launch->FirstScene(runtime->engine, options.scene)) return 1;
   if (!options.playVideo.empty())
     VideoOverlay::Open(runtime->engine, options.playVideo, platform.Width(), platform.Height());
   return std::nullopt;
@@ -179,4 +163,4 @@ int App::Close() {
   return status;
 }
 
-}  // namespace game
+}  // namespace app

@@ -20,8 +20,9 @@ class Runtime;
 class SdlDevice;
 }  // namespace engine
 
-namespace game {
+namespace app {
 
+class Launch;
 class ScriptPlayer;
 
 class App {
@@ -59,6 +60,7 @@ class App {
   Pacing pacing;
   engine::SdlPlatform platform;
   engine::Renderer renderer;
+  std::unique_ptr<Launch> launch;  // holds the settings the game reads
   std::unique_ptr<engine::Runtime> runtime;
   engine::SdlDevice* sdlDevice = nullptr;
   std::unique_ptr<engine::RenderSystem> render;
@@ -73,4 +75,4 @@ class App {
   int status = 0;
 };
 
-}  // namespace game
+}  // namespace app

@@ -1,50 +1,40 @@
 #pragma once
-// Command line of sundae, the game in a window.
-//   sundae [--content DIR]... [--content-root DIR] [--data-dir DIR] [--screen WxH]
-//          [--network on|off] [--script FILE] [--seed N] [--screenshot FILE [--frames N]]
-//          [--ad-unit ID] [--test-ad-unit ID] [--ad-load-seconds S] [--ad-fail-rate R]
-//          [--ad-seconds S] [--catalogue-host HOST] [--ca-bundle FILE] [--record-urls FILE]
-//          [--scene N] [--show-fps] [--package-name ID] [--play-video FILE]
-//   sundae --help
+// Command line of sundae, the game in a window: the options both apps take
+// (app/edge/CommandLine.h) and the window's own. `sundae --help` lists them.
 
 #include <filesystem>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "app/edge/CommandLine.h"
 #include "engine/sdk/LocalRewardedAds.h"
-#include "game/Settings.h"
 
-namespace game {
+namespace app {
 
-struct AppOptions {
-  std::filesystem::path contentRoot;            // the game's content/
-  std::vector<std::filesystem::path> overlays;  // --content DIR, in order
-  std::filesystem::path dataDir;                // empty: SDL's per-user folder
-  int windowWidth = 540;                        // portrait by default
-  int windowHeight = 960;
-  bool network = true;
+struct AppOptions : CommonOptions {
+  AppOptions() {
+    screenWidth = 540;  // portrait by default
+    screenHeight = 960;
+  }
   std::filesystem::path script;      // driver script fed as input; empty: none
   std::filesystem::path screenshot;  // PNG written after `frames` frames; empty: play
   int frames = 1;
-  std::optional<unsigned> seed;
   engine::LocalAdSettings ads;  // the local ad network's behaviour
-  std::string adUnit, testAdUnit;  // empty: the defaults of game/Settings
-  int scene = 0;                  // 0 the home screen, 1 straight into the game
-  bool showFps = false;           // the frame-rate text from the start
-  std::string packageName = Settings::kPackageName;
-  std::filesystem::path playVideo;  // a clip shown full screen over the game; empty: none
-  bool help = false;  // --help: print the usage and stop
-  std::string catalogueHost;       // empty: the default of game/Settings
-  std::filesystem::path caBundle;  // the only CAs HTTPS trusts; empty: the system's
+  bool showFps = false;         // the frame-rate text from the start
+  std::filesystem::path playVideo;   // a clip shown full screen over the game; empty: none
   std::filesystem::path recordUrls;  // addresses are appended here instead of opened
 
-  /// Parses argv; returns an error text, or nullopt when the options are usable.
-  std::optional<std::string> Parse(int argc, char** argv);
-  /// content/ first, then the overlays.
-  std::vector<std::filesystem::path> ContentRoots() const;
-  /// One line per option, for the usage text.
-  static const char* Usage();
+  /// Parses argv: the status to exit with (0 after --help, 2 bad options, the
+  /// reason and the usage on `err`), or nothing when the game is to run.
+  std::optional<int> Parse(int argc, char** argv, std::ostream& out, std::ostream& err);
+  /// The usage text.
+  static std::string Usage();
+
+ private:
+  std::unique_ptr<CommandLine> Line();
+  bool framesGiven = false;
 };
 
-}  // namespace game
+}  // namespace app

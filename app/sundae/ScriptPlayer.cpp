@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 
-namespace game {
+namespace app {
 
 bool ScriptPlayer::Load(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -53,4 +53,4 @@ bool ScriptPlayer::Fail(const std::string& error) {
   return false;
 }
 
-}  // namespace game
+}  // namespace app

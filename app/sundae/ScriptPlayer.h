@@ -16,7 +16,7 @@ namespace engine {
 class Runtime;
 }
 
-namespace game {
+namespace app {
 
 class ScriptPlayer {
  public:
@@ -43,4 +43,4 @@ class ScriptPlayer {
   ScriptStep waiting;  // an `until` or `steps` line still waiting
 };
 
-}  // namespace game
+}  // namespace app

@@ -7,7 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/video/VideoPlayer.h"
 
-namespace game {
+namespace app {
 
 namespace {
 constexpr int kOverAll = 10000;  // above every canvas of the game
@@ -44,4 +44,4 @@ void VideoOverlay::Update() {
   image->color = showing ? engine::Color{1, 1, 1, 1} : engine::Color{0, 0, 0, 1};
 }
 
-}  // namespace game
+}  // namespace app

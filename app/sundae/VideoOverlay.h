@@ -14,7 +14,7 @@ class Image;
 class VideoPlayer;
 }  // namespace engine
 
-namespace game {
+namespace app {
 
 class VideoOverlay : public engine::Component {
   ENGINE_COMPONENT(VideoOverlay)
@@ -33,4 +33,4 @@ class VideoOverlay : public engine::Component {
   engine::Ref<engine::VideoPlayer> player;
 };
 
-}  // namespace game
+}  // namespace app

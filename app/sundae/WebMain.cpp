@@ -29,8 +29,8 @@ namespace {
 enum Storage { kLoading = 0, kReady = 1, kUnavailable = 2 };
 
 struct WebGame {
-  game::AppOptions options;
-  std::unique_ptr<game::App> app;
+  app::AppOptions options;
+  std::unique_ptr<app::App> app;
   int failuresSeen = 0;  // write-backs the page reported as failed, so far
   bool hidden = false;   // as the page last said
 };
@@ -56,7 +56,7 @@ void Stop(WebGame& web, int status) {
 }
 
 bool Start(WebGame& web, int storage) {
-  web.app = std::make_unique<game::App>(web.options, game::App::Pacing::Caller);
+  web.app = std::make_unique<app::App>(web.options, app::App::Pacing::Caller);
   web.app->SetBeforeFirstScene([storage](engine::Runtime& runtime) {
     engine::PrefStore& prefs = *runtime.prefs;
     prefs.SetAfterFlush([] { EM_ASM({ Module.sundaeStorage.save(); }); });
@@ -135,10 +135,7 @@ int main(int argc, char** argv) {
   auto* web = new WebGame;
   page = web;
   web->options.contentRoot = "/content";
-  if (auto error = web->options.Parse(argc, argv)) {
-    std::cerr << "sundae: " << *error << "\n";
-    return 2;
-  }
+  if (auto status = web->options.Parse(argc, argv, std::cout, std::cerr)) return *status;
   if (web->options.dataDir.empty()) web->options.dataDir = "/data";
   emscripten_set_main_loop_arg(Frame, web, 0, false);
   return 0;

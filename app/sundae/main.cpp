@@ -10,17 +10,10 @@
 #include "app/sundae/AppOptions.h"
 
 int main(int argc, char** argv) {
-  game::AppOptions options;
+  app::AppOptions options;
   options.contentRoot = SUNDAE_CONTENT_DIR;
-  if (auto error = options.Parse(argc, argv)) {
-    std::cerr << "sundae: " << *error << "\n" << game::AppOptions::Usage();
-    return 2;
-  }
-  if (options.help) {
-    std::cout << game::AppOptions::Usage();
-    return 0;
-  }
-  game::App app(options);
+  if (auto status = options.Parse(argc, argv, std::cout, std::cerr)) return *status;
+  app::App app(options);
   if (auto failed = app.Open()) return *failed;
   while (app.Step()) {
   }

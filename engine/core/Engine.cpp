@@ -126,19 +126,14 @@ void Engine::RunFixedSteps() {
   if (accumulator < 0) accumulator = 0;
 }
 
-GameObject* Engine::Instantiate(const TemplateRef& ref, Transform* parent) {
-  TemplateSource* templates = Find<TemplateSource>();
-  if (!templates) {
-    Log::Error("Instantiate ", ref.name, ": no template source");
-    return nullptr;
-  }
-  Scene& scene = parent ? parent->GetGameObject().GetScene() : scenes.Active();
-  GameObject* go = templates->BuildTemplate(ref, scene, parent);
-  if (go) lifecycle.FinishBuild(*go);
-  return go;
-}
+GameObject* Engine::Instantiate(const TemplateRef& ref, Transform* parent) { return Build(ref, parent, nullptr); }
 
 GameObject* Engine::Instantiate(const TemplateRef& ref, Vec3 position, Quat rotation, Transform* parent) {
+  const Pose pose{position, rotation};
+  return Build(ref, parent, &pose);
+}
+
+GameObject* Engine::Build(const TemplateRef& ref, Transform* parent, const Pose* pose) {
   TemplateSource* templates = Find<TemplateSource>();
   if (!templates) {
     Log::Error("Instantiate ", ref.name, ": no template source");
@@ -147,8 +142,11 @@ GameObject* Engine::Instantiate(const TemplateRef& ref, Vec3 position, Quat rota
   Scene& scene = parent ? parent->GetGameObject().GetScene() : scenes.Active();
   GameObject* go = templates->BuildTemplate(ref, scene, parent);
   if (!go) return nullptr;
-  go->GetTransform().SetPosition(position);
-  go->GetTransform().SetRotation(rotation);
+  // The pose is set before the object goes live, so its first callbacks see it.
+  if (pose) {
+    go->GetTransform().SetPosition(pose->position);
+    go->GetTransform().SetRotation(pose->rotation);
+  }
   lifecycle.FinishBuild(*go);
   return go;
 }

@@ -116,6 +116,13 @@ class Engine {
   void Destroy(Component* c);
 
  private:
+  /// A world pose an instance starts at, given to it before it goes live.
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+  };
+  /// What both Instantiate overloads do; `pose` null keeps the template's own.
+  GameObject* Build(const TemplateRef& ref, Transform* parent, const Pose* pose);
   void RunFixedSteps();
 
   [[noreturn]] static void MissingService(const std::type_info& type);

@@ -15,11 +15,11 @@
 #include "engine/sdk/Analytics.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Text.h"
-#include "game/level/PrefKeys.h"
+#include "game/PrefKeys.h"
+#include "game/Tags.h"
 #include "game/level/ScoreBlockAnimation.h"
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/StackController.h"
-#include "game/run/Tags.h"
 #include "game/screens/SoundManager.h"
 #include "game/screens/UIManager.h"
 

@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Animator.h"
-#include "game/run/Tags.h"
+#include "game/Tags.h"
 
 namespace game {
 

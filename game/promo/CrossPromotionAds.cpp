@@ -16,17 +16,14 @@
 #include "engine/ui/Text.h"
 #include "engine/video/Mp4Layout.h"
 #include "game/Settings.h"
+#include "game/Tags.h"
 #include "game/promo/Catalogue.h"
-#include "game/run/Tags.h"
-#include "game/services/GameStartup.h"
 
 namespace game {
 
 using engine::GameObject;
 using engine::Log;
 
-std::string CrossPromotionAds::catalogueHost = Settings::kCatalogueHost;
-std::string CrossPromotionAds::quitPluginClass = Settings::kQuitPluginClass;
 
 namespace {
 
@@ -72,14 +69,6 @@ void CrossPromotionAds::Reflect(engine::TypeBuilder<CrossPromotionAds>& t) {
   t.METHOD(StartDownloadingVideos).METHOD(DestroyAll).METHOD(QuitApplication);
 }
 
-CrossPromotionAds::CrossPromotionAds() {
-  const std::string host = "https://" + catalogueHost;
-  androidJSONUrl = host + "/games/android/newcrosspromotion/gamespromotion.JSON";
-  iosJSONUrl = host + "/games/android/newcrosspromotion/gamespromotionios.JSON";
-  androidImageUrl = host + "/games/android/newcrosspromotion/300x300/";
-  iosImageUrl = host + "/games/android/newcrosspromotion/300x300ios/";
-}
-
 void CrossPromotionAds::Awake() {
   if (instance && instance.Get() != this) {
     GetEngine().Destroy(&GetGameObject());
@@ -88,6 +77,12 @@ void CrossPromotionAds::Awake() {
   instance = this;
   engine::Engine& e = GetEngine();
   e.scenes.DontDestroyOnLoad(GetGameObject());
+  const GameSettings& settings = GameSettings::Of(e);
+  const std::string host = "https://" + settings.catalogueHost;
+  androidJSONUrl = host + "/games/android/newcrosspromotion/gamespromotion.JSON";
+  iosJSONUrl = host + "/games/android/newcrosspromotion/gamespromotionios.JSON";
+  androidImageUrl = host + "/games/android/newcrosspromotion/300x300/";
+  iosImageUrl = host + "/games/android/newcrosspromotion/300x300ios/";
   // Without a data directory there is no cache: the paths stay empty and
   // every file operation below does nothing (never the file system's root).
   const std::string base = e.Get<engine::Device>().DataDir().string();
@@ -104,7 +99,7 @@ void CrossPromotionAds::Awake() {
   }
   jsonUrl = androidJSONUrl;
   imageUrl = androidImageUrl;
-  if (GameStartup::switchLogOff) Log::SetGameLogEnabled(false);
+  if (settings.switchLogOff) Log::SetGameLogEnabled(false);
 }
 
 void CrossPromotionAds::OnDestroy() {
@@ -345,7 +340,7 @@ void CrossPromotionAds::OnClick(const std::string& pckgName) {
 }
 
 void CrossPromotionAds::QuitApplication() {
-  if (auto* quit = GetEngine().Find<engine::QuitService>()) quit->Quit(quitPluginClass);
+  if (auto* quit = GetEngine().Find<engine::QuitService>()) quit->Quit(GameSettings::Of(GetEngine()).quitPluginClass);
 }
 
 }  // namespace game

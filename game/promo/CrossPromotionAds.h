@@ -63,10 +63,6 @@ class CrossPromotionAds : public engine::Component {
   ENGINE_COMPONENT(CrossPromotionAds)
  public:
   static inline engine::Ref<CrossPromotionAds> instance;
-  /// The catalogue host (a setting, game/Settings.h); the apps may override it.
-  static std::string catalogueHost;
-  /// The quit plugin's Android class (a setting).
-  static std::string quitPluginClass;
 
   /// Download caps.
   static constexpr size_t kCatalogueMaxBytes = 1u << 20;
@@ -90,7 +86,6 @@ class CrossPromotionAds : public engine::Component {
   /// More-games panel openings so far; a failed download retries only for the latest.
   unsigned openings = 0;
 
-  CrossPromotionAds();
   void Awake() override;
   void OnDestroy() override;
 

@@ -4,9 +4,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/components/Camera.h"
 #include "engine/render/components/TrailRenderer.h"
+#include "game/Tags.h"
 #include "game/level/LevelManager.h"
 #include "game/run/StackController.h"
-#include "game/run/Tags.h"
 
 namespace game {
 

@@ -10,10 +10,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/tween/TweenSystem.h"
+#include "game/PrefKeys.h"
+#include "game/Tags.h"
 #include "game/level/GameplayManager.h"
-#include "game/level/PrefKeys.h"
 #include "game/run/StackController.h"
-#include "game/run/Tags.h"
 #include "game/screens/SoundManager.h"
 
 namespace game {

@@ -9,7 +9,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Canvas.h"
-#include "game/level/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/Text.h"
-#include "game/level/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
-#include "game/level/PrefKeys.h"
-#include "game/run/Tags.h"
+#include "game/PrefKeys.h"
+#include "game/Tags.h"
 
 namespace game {
 

@@ -3,14 +3,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
+#include "engine/input/InputState.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/PrefKeys.h"
 #include "game/Settings.h"
-#include "engine/input/InputState.h"
 #include "game/level/GameplayManager.h"
-#include "game/level/PrefKeys.h"
 #include "game/level/ShopManager.h"
 #include "game/run/StackController.h"
 #include "game/screens/SoundManager.h"
@@ -19,7 +19,6 @@ namespace game {
 
 using engine::GameObject;
 
-std::string UIManager::PackageName = Settings::kPackageName;
 
 namespace {
 constexpr float kRateUsGrowTime = 1.f;
@@ -54,6 +53,7 @@ void UIManager::Reflect(engine::TypeBuilder<UIManager>& t) {
 
 void UIManager::Awake() {
   Instance = this;
+  showFrameRate = GameSettings::Of(GetEngine()).showFrameRate;
   SetActive(frameRateText, showFrameRate);
   SetActive(frameRateOn, showFrameRate);
 }
@@ -113,6 +113,7 @@ void UIManager::CloseSettingPanel() {
 
 void UIManager::ToggleFrameRate() {
   showFrameRate = !showFrameRate;
+  if (auto* settings = GetEngine().Find<GameSettings>()) settings->showFrameRate = showFrameRate;
   SetActive(frameRateText, showFrameRate);
   SetActive(frameRateOn, showFrameRate);
   PlayClick();
@@ -142,7 +143,7 @@ void UIManager::RateUsClick() {
   engine::PrefStore& prefs = GetEngine().Get<engine::PrefStore>();
   prefs.SetInt(PrefKeys::kRateusStatus, 1);
   prefs.Flush();
-  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + PackageName);
+  GetEngine().Get<engine::Device>().OpenURL(kStoreLink + GameSettings::Of(GetEngine()).packageName);
   Invoke(&UIManager::CloseRateUsPanel, kRateUsCloseDelay);
 }
 

@@ -25,11 +25,6 @@ class UIManager : public engine::Component {
   ENGINE_COMPONENT(UIManager)
  public:
   static inline engine::Ref<UIManager> Instance;
-  /// Store package identifier the rate link opens (a setting; see game/Settings).
-  static std::string PackageName;
-  /// Whether the frame-rate text shows: the settings switch, or a command-line
-  /// option of the app. Kept across scene loads for the whole process.
-  static inline bool showFrameRate = false;
 
   engine::Ref<engine::GameObject> exitPanel;
   engine::Ref<engine::GameObject> settingPanel;
@@ -49,6 +44,9 @@ class UIManager : public engine::Component {
   bool isSetting = false;
   bool isRateUs = false;
   bool isPopup = false;
+  /// Whether the frame-rate text shows: from the game's settings at Awake; the
+  /// switch changes both (so the next scene starts the same way).
+  bool showFrameRate = false;
 
   void Awake() override;
   /// The back key: closes the topmost panel, or opens the exit panel.

@@ -7,18 +7,16 @@
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/sdk/RewardedAds.h"
+#include "game/PrefKeys.h"
 #include "game/Settings.h"
 #include "game/level/ClaimMoney.h"
 #include "game/level/GameplayManager.h"
-#include "game/level/PrefKeys.h"
 #include "game/level/ShopManager.h"
 
 namespace game {
 
 using engine::Log;
 
-std::string AdsManager::sampleAdUnitId = Settings::kSampleRewardedAdUnit;
-std::string AdsManager::productionAdUnitId = Settings::kRewardedAdUnit;
 
 namespace {
 constexpr int kShopVideoCoins = 100;
@@ -68,7 +66,10 @@ void AdsManager::OnDestroy() {
   if (instance.Get() == this) instance.Reset();
 }
 
-const std::string& AdsManager::AdUnitId() const { return isTestAdsEnabled ? sampleAdUnitId : productionAdUnitId; }
+const std::string& AdsManager::AdUnitId() const {
+  const GameSettings& settings = GameSettings::Of(GetEngine());
+  return isTestAdsEnabled ? settings.sampleAdUnit : settings.rewardedAdUnit;
+}
 
 bool AdsManager::CheckInternetConnection() const {
   return GetEngine().Get<engine::Device>().IsNetworkReachable();

@@ -33,10 +33,6 @@ class AdsManager : public engine::Component {
   ENGINE_COMPONENT(AdsManager)
  public:
   static inline engine::Ref<AdsManager> instance;
-  /// Ad units: the network's public sample unit, used while `isTestAdsEnabled`,
-  /// and the game's own. Settings (game/Settings.h); the apps may override them.
-  static std::string sampleAdUnitId;
-  static std::string productionAdUnitId;
 
   enum class Slot { Empty, Loading, Ready, Failed, Showing };
 

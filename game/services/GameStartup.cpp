@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
 #include "engine/sdk/RewardedAds.h"
+#include "game/Settings.h"
 
 namespace game {
 
@@ -30,7 +31,7 @@ void GameStartup::Awake() {
   e.Get<engine::Device>().KeepScreenAwake(true);
   instance = this;
   e.scenes.DontDestroyOnLoad(GetGameObject());
-  if (switchLogOff) Log::SetGameLogEnabled(false);
+  if (GameSettings::Of(e).switchLogOff) Log::SetGameLogEnabled(false);
   if (auto* ads = e.Find<engine::RewardedAds>()) ads->Initialize({});
   HideLoadingCanvas();
 }

@@ -23,9 +23,6 @@ class GameStartup : public engine::Component {
   ENGINE_COMPONENT(GameStartup)
  public:
   static inline engine::Ref<GameStartup> instance;
-  /// Whether the start-up switches the game's log off. The headless driver
-  /// keeps it on, since its scripts are read with their diagnostics.
-  static inline bool switchLogOff = true;
 
   engine::Ref<engine::GameObject> LoadingCanvas;
   engine::Ref<engine::GameObject> bgMusic;

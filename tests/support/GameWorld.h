@@ -3,8 +3,6 @@
 // holding the test's own levels, the game scene loaded, frames stepped at
 // 1/60 s, and small helpers to press, drag and read the managers.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +26,8 @@
 #include "game/run/CameraFollowPlayer.h"
 #include "game/run/StackController.h"
 #include "game/screens/UIManager.h"
-#include "game/services/GameStartup.h"
+#include "game/Settings.h"
+#include "tests/support/TempDir.h"
 
 namespace testing_support {
 
@@ -67,18 +66,14 @@ class LevelBuilder {
 
 class GameWorld {
  public:
-  GameWorld() : overlay(MakeTempDir()) {
+  GameWorld() {
     game::RegisterGameTypes();
     game::RegisterGameAssets();
     // The log switch is process-wide: a home scene built by one test must not
     // silence the next. Start-up tests turn it on for themselves.
-    game::GameStartup::switchLogOff = false;
+    settings.switchLogOff = false;
   }
-  ~GameWorld() {
-    sim.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(overlay, ec);
-  }
+  ~GameWorld() { sim.reset(); }
 
   /// Writes a content file into the overlay ("levels/Level1.json").
   void Write(const std::string& relative, const nlohmann::json& node) {
@@ -91,9 +86,10 @@ class GameWorld {
   /// Builds the runtime; `dataDir` empty keeps saved state in memory.
   engine::HeadlessRuntime& Boot(const std::filesystem::path& dataDir = {}, bool loadScene = true) {
     engine::HeadlessConfig config;
-    config.contentRoots = {SUNDAE_SOURCE_DIR "/content", overlay};
+    config.contentRoots = {SUNDAE_SOURCE_DIR "/content", overlay.Path()};
     config.dataDir = dataDir;
     sim = std::make_unique<engine::HeadlessRuntime>(config);
+    sim->GetEngine().Provide<game::GameSettings>(settings);
     sim->GetEngine().random.Seed(7);
     if (loadScene) sim->GetRuntime().LoadScene(1);
     return *sim;
@@ -159,14 +155,11 @@ class GameWorld {
   float HolderZ() { return Stack().GetTransform().Position().z; }
   float HolderX() { return Stack().GetTransform().Position().x; }
 
+  /// What the game reads of its configuration, provided at Boot; a test may
+  /// change it before.
+  game::GameSettings settings;
   std::unique_ptr<engine::HeadlessRuntime> sim;
-  std::filesystem::path overlay;
-
- private:
-  static std::filesystem::path MakeTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sundae-test-XXXXXX").string();
-    return mkdtemp(tmpl.data());
-  }
+  TempDir overlay{"sundae-test-"};
 };
 
 inline bool GameWorld::Click(const std::string& path) {

@@ -25,12 +25,9 @@
 
 #include <httplib.h>
 
-namespace testing_support {
+#include "tests/support/TempDir.h"
 
-inline std::filesystem::path MakeTempFolder(const char* prefix = "sundae-net-") {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  return mkdtemp(tmpl.data());
-}
+namespace testing_support {
 
 class TestCa {
  public:

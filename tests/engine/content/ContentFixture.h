@@ -16,6 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "tests/engine/content/TestComponents.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace engine::test {
 
@@ -26,19 +28,6 @@ class ContentFixture : public ::testing::Test {
   void SetUp() override {
     RegisterTestTypes();
     Calls().clear();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("sundae-content-" + std::to_string(getpid()) + "-" +
-                                       info->test_suite_name() + "-" + info->name());
-    fs::remove_all(dir);
-    Log::SetSink([this](LogLevel level, const std::string& line) {
-      if (level == LogLevel::Error) errors.push_back(line);
-    });
-  }
-
-  void TearDown() override {
-    Log::SetSink({});
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   fs::path Base() const { return dir / "content"; }
@@ -79,8 +68,8 @@ class ContentFixture : public ::testing::Test {
 
   Engine engine;
   std::unique_ptr<ContentLibrary> lib;
-  std::vector<std::string> errors;
-  fs::path dir;
+  testing_support::LogCapture errors;
+  testing_support::TempDir dir{"sundae-content-"};
 };
 
 }  // namespace engine::test

@@ -19,6 +19,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/TemplateSource.h"
 #include "engine/core/TypeRegistry.h"
+#include "tests/support/LogCapture.h"
 
 namespace coretest {
 
@@ -140,9 +141,6 @@ class CoreTest : public ::testing::Test {
     Probe::hook = nullptr;
     Manager::Instance = nullptr;
     engine::Log::SetGameLogEnabled(true);
-    engine::Log::SetSink([this](engine::LogLevel level, const std::string& line) {
-      if (level != engine::LogLevel::Info) errors.push_back(line);
-    });
     eng = std::make_unique<Engine>();
     eng->Provide<engine::TemplateSource>(templates);
   }
@@ -150,7 +148,6 @@ class CoreTest : public ::testing::Test {
     Probe::hook = nullptr;
     eng.reset();
     Manager::Instance = nullptr;
-    engine::Log::SetSink({});
     engine::Log::SetGameLogEnabled(true);
   }
 
@@ -178,7 +175,7 @@ class CoreTest : public ::testing::Test {
 
   FakeTemplates templates;
   std::unique_ptr<Engine> eng;
-  std::vector<std::string> errors;
+  testing_support::LogCapture errors{engine::LogLevel::Warning, engine::LogLevel::Error};
 };
 
 }  // namespace coretest

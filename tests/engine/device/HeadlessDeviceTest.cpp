@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <vector>
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::Device;
@@ -15,13 +16,7 @@ namespace {
 
 class HeadlessDeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "device-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root); }
-  fs::path root;
+  testing_support::TempDir root{"device-test-"};
 };
 
 TEST_F(HeadlessDeviceTest, RecordsRequestsInOrderUntilTaken) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/ScriptedInput.h"
+#include "tests/support/LogCapture.h"
 
 using engine::InputState;
 using engine::ScriptedInput;
@@ -205,12 +206,10 @@ TEST(InputStateTest, BackPressesAreSeenOnePerFrame) {
 }
 
 TEST(InputStateTest, UnknownAxisReadsZeroAndIsLoggedOnce) {
-  std::vector<std::string> errors;
-  engine::Log::SetSink([&](engine::LogLevel, const std::string& line) { errors.push_back(line); });
+  testing_support::LogCapture errors(testing_support::kAllLevels);
   InputState input;
   EXPECT_EQ(input.GetAxis("Horizontal"), 0.f);
   EXPECT_EQ(input.GetAxis("Horizontal"), 0.f);
-  engine::Log::SetSink({});
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Horizontal"), std::string::npos);
 }

@@ -21,6 +21,7 @@
 #include "engine/net/CurlHttpClient.h"
 #include "engine/net/NullHttpClient.h"
 #include "tests/support/TestHttps.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ using testing_support::TestHttpsServer;
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  HttpClientTest() : folder(testing_support::MakeTempFolder()), server(ca, folder) {
+  HttpClientTest() : server(ca, folder) {
     std::ofstream(folder / "ca.pem") << ca.CertPem();
     auto& r = server.Routes();
     r.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("sundae", "text/plain"); });
@@ -74,8 +75,6 @@ class HttpClientTest : public ::testing::Test {
     stallGate.OpenAll();
     heldGate.OpenAll();
     server.Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 
   engine::HttpSettings Settings() {
@@ -90,7 +89,7 @@ class HttpClientTest : public ::testing::Test {
   }
 
   TestCa ca{"Sundae Test CA"};
-  std::filesystem::path folder;
+  testing_support::TempDir folder{"sundae-net-"};
   TestHttpsServer server;
   Gate stallGate, heldGate;
   std::atomic<int> heldArrived{0};
@@ -273,8 +272,7 @@ TEST(CurlHttpClientLoad, WithoutUsableCurlEveryRequestFailsWithOneLoggedReason) 
       {"libm.so.6", "HTTPS unavailable: cannot load libm.so.6 (no symbol curl_global_init)"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> logged;
-    engine::Log::SetSink([&](engine::LogLevel, const std::string& line) { logged.push_back(line); });
+    testing_support::LogCapture logged(testing_support::kAllLevels);
     {
       engine::HttpSettings s;
       s.loopbackOnly = true;
@@ -290,7 +288,6 @@ TEST(CurlHttpClientLoad, WithoutUsableCurlEveryRequestFailsWithOneLoggedReason) 
       }
       EXPECT_EQ(client.InFlight(), 0u) << c.library;
     }
-    engine::Log::SetSink({});
     ASSERT_EQ(logged.size(), 1u) << c.library;
     EXPECT_EQ(logged[0].rfind(c.error, 0), 0u) << logged[0];
   }

@@ -7,6 +7,7 @@
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace physicstest {
 namespace {
@@ -453,10 +454,7 @@ namespace {
 // must never see such bounds. The collider alone is left out, logged once, and
 // takes part again once it is back.
 TEST_F(PhysicsTest, ColliderOutOfRangeIsLeftOutOnceLoggedAndComesBack) {
-  std::vector<std::string> errors;
-  engine::Log::SetSink([&](engine::LogLevel level, const std::string& line) {
-    if (level == engine::LogLevel::Error) errors.push_back(line);
-  });
+  testing_support::LogCapture errors;
   GameObject& holder = Make("Holder", {0, 0, 0});
   Body(holder);
   Box(holder, {0.5f, 0.5f, 0.5f});
@@ -504,7 +502,6 @@ TEST_F(PhysicsTest, ColliderOutOfRangeIsLeftOutOnceLoggedAndComesBack) {
     EXPECT_EQ(Take(), (Events{"Gate trigger Holder", "Cone trigger Gate", "Gate trigger Cone",
                               "Cone trigger Post", "Post trigger Cone"}));
   }
-  engine::Log::SetSink(nullptr);
 }
 
 }  // namespace

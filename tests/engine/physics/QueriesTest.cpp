@@ -6,6 +6,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/engine/physics/PhysicsFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace physicstest {
 namespace {
@@ -71,7 +72,6 @@ class MeshColliderTest : public PhysicsTest {
  protected:
   void TearDown() override {
     engine::MeshCollider::SetPointProvider({});
-    engine::Log::SetSink({});
   }
   engine::MeshCollider& Mesh(const std::string& name, const std::string& mesh) {
     // As content builds it: the mesh is named before the collider goes live.
@@ -97,10 +97,7 @@ TEST_F(MeshColliderTest, ConvexHullOfTheProvidedPoints) {
 }
 
 TEST_F(MeshColliderTest, UnknownMeshIsAUnitBoxLoggedOnce) {
-  std::vector<std::string> warnings;
-  engine::Log::SetSink([&](engine::LogLevel level, const std::string& line) {
-    if (level == engine::LogLevel::Warning) warnings.push_back(line);
-  });
+  testing_support::LogCapture warnings{engine::LogLevel::Warning};
   Mesh("A", "Missing");
   Mesh("B", "Missing");
   Frames(2);

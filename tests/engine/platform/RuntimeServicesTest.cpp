@@ -16,6 +16,7 @@
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/sdk/RecordingAnalytics.h"
+#include "tests/support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -44,10 +45,7 @@ TEST(RuntimeServicesTest, AMissingBackendIsNamedAndNoSceneIsBuilt) {
       {true, true, true, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> errors;
-    Log::SetSink([&errors](LogLevel level, const std::string& line) {
-      if (level == LogLevel::Error) errors.push_back(line);
-    });
+    testing_support::LogCapture errors;
     RuntimeConfig config;
     config.contentRoots = {SUNDAE_SOURCE_DIR "/content"};
     Runtime runtime(config, Backends(c.device, c.audio, c.analytics));
@@ -59,7 +57,6 @@ TEST(RuntimeServicesTest, AMissingBackendIsNamedAndNoSceneIsBuilt) {
       EXPECT_EQ(errors, expected);
       EXPECT_TRUE(runtime.engine.scenes.Active().Roots().empty());
     }
-    Log::SetSink({});
   }
 }
 

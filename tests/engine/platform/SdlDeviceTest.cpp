@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -43,12 +45,9 @@ TEST(SdlDeviceTest, OnlyWebAndStoreAddressesWithoutControlCharactersOpen) {
 }
 
 TEST(SdlDeviceTest, RefusedAddressesNeverReachTheOpener) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sdl-device-" + std::to_string(::getpid()));
-  std::vector<std::string> errors;
-  Log::SetSink([&](LogLevel level, const std::string& line) {
-    if (level == LogLevel::Error) errors.push_back(line);
-  });
+  const testing_support::TempDir tmp("sdl-device-");
+  const std::filesystem::path dir = tmp / "data";  // the device makes it
+  testing_support::LogCapture errors;
   {
     SdlDevice device({"com.example.test", dir, false});
     std::vector<std::string> opened;
@@ -74,8 +73,6 @@ TEST(SdlDeviceTest, RefusedAddressesNeverReachTheOpener) {
     device.ShowToast("Check your internet connection..!");
     EXPECT_EQ(toasts, (std::vector<std::string>{"Check your internet connection..!"}));
   }
-  Log::SetSink({});
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "engine/prefs/PrefStore.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -18,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "tests/support/KillLoop.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using engine::Log;
-using engine::LogLevel;
 using engine::PrefStore;
 
 namespace {
@@ -51,24 +49,9 @@ std::string WithEndLine(const std::string& body, std::size_t count) {
 
 class PrefStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    path = dir / "prefs";
-    Log::SetSink([this](LogLevel level, const std::string& line) {
-      if (level == LogLevel::Error) errors.push_back(line);
-    });
-  }
-  void TearDown() override {
-    Log::SetSink({});
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  fs::path dir;
-  fs::path path;
-  std::vector<std::string> errors;
+  testing_support::TempDir dir{"prefs-test-"};
+  fs::path path = dir / "prefs";
+  testing_support::LogCapture errors;
 };
 
 TEST_F(PrefStoreTest, ValuesSurviveReopenWithAwkwardKeys) {
@@ -380,15 +363,16 @@ TEST_F(PrefStoreTest, LeftoverTempFileFromACutFlushIsIgnored) {
 }
 
 // The writer side of the crash test: every key holds the same counter; each
-// round bumps it, flushes and reports the flushed value through the pipe.
-[[noreturn]] void RunWriter(const fs::path& path, const std::vector<std::string>& keys, int out) {
+// round bumps it, flushes and reports the flushed value.
+void RunWriter(const fs::path& path, const std::vector<std::string>& keys,
+               const std::function<void(const std::int32_t&)>& report) {
   PrefStore store(path);
   std::int32_t value = store.GetInt(keys[0]);
   for (;;) {
     ++value;
     for (const std::string& key : keys) store.SetInt(key, value);
     if (!store.Flush()) ::_exit(2);
-    if (::write(out, &value, sizeof value) != sizeof value) ::_exit(3);
+    report(value);
   }
 }
 
@@ -407,31 +391,13 @@ TEST_F(PrefStoreTest, WriterKilledAtRandomMomentsNeverLeavesATornFile) {
   std::int32_t known = 0;  // the value on disk before this round
   int sawNewer = 0;
   for (int round = 0; round < 200; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      RunWriter(path, keys, pipeFds[1]);
-    }
-    ::close(pipeFds[1]);
-
     // Let the writer get a few flushes in, then strike somewhere inside the next one.
-    std::int32_t acked = known;
-    for (int n = static_cast<int>(rng() % 3); n > 0; --n) {
-      std::int32_t v;
-      if (::read(pipeFds[0], &v, sizeof v) != sizeof v) break;
-      acked = v;
-    }
-    volatile unsigned spin = rng() % 400000;
-    while (spin > 0) spin = spin - 1;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer failed with status " << status;
-    for (std::int32_t v; ::read(pipeFds[0], &v, sizeof v) == sizeof v;) acked = v;
-    ::close(pipeFds[0]);
+    const int flushes = static_cast<int>(rng() % 3);
+    const unsigned spin = rng() % 400000;
+    const auto run = testing_support::KillDuring<std::int32_t>(
+        [&](const auto& report) { RunWriter(path, keys, report); }, flushes, spin);
+    ASSERT_TRUE(run.killed) << "writer failed with status " << run.status;
+    const std::int32_t acked = run.reports.empty() ? known : run.reports.back();
 
     PrefStore store(path);
     ASSERT_TRUE(errors.empty()) << "round " << round << ": " << errors[0];

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/components/MeshNames.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MeshChecks.h"
 
 namespace engine {
@@ -53,12 +54,8 @@ TEST(MeshLibraryTest, AddedMeshesGetNewIdsAndNamesStayUnique) {
   // Defined ids are the same in every library.
   EXPECT_EQ(library.Find("sphere"), MeshLibrary().Find("sphere"));
 
-  std::vector<std::string> errors;
-  Log::SetSink([&](LogLevel level, const std::string& line) {
-    if (level == LogLevel::Error) errors.push_back(line);
-  });
+  testing_support::LogCapture errors;
   EXPECT_EQ(library.Add("sphere", Box({1, 1, 1})), library.Find("sphere"));
-  Log::SetSink({});
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("'sphere'"), std::string::npos);
   EXPECT_EQ(library.Get(library.Find("sphere")).TriangleCount(),

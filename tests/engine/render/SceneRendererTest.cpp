@@ -17,6 +17,7 @@
 #include "engine/render/components/RenderSettings.h"
 #include "engine/render/components/TextMesh.h"
 #include "game/assets/GameMeshes.h"
+#include "tests/support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -26,15 +27,7 @@ constexpr int kWidth = 540, kHeight = 960;
 // A bare engine with objects made in code; no GL is needed to gather.
 class SceneRendererTest : public ::testing::Test {
  protected:
-  SceneRendererTest() {
-    Log::SetSink([this](LogLevel level, const std::string& line) {
-      if (level == LogLevel::Error) errors.push_back(line);
-    });
-  }
-  ~SceneRendererTest() override {
-    engine.scenes.UnloadAll();
-    Log::SetSink({});
-  }
+  ~SceneRendererTest() override { engine.scenes.UnloadAll(); }
 
   GameObject* Make(const std::string& name, Vec3 position, GameObject* parent = nullptr) {
     GameObject* go =
@@ -66,7 +59,7 @@ class SceneRendererTest : public ::testing::Test {
   MeshLibrary meshes;
   SceneRenderer scene{engine, meshes};
   RenderFrame frame;
-  std::vector<std::string> errors;
+  testing_support::LogCapture errors;
 };
 
 TEST_F(SceneRendererTest, CameraShowsPlusXOnTheRightAndLooksAlongItsForward) {

@@ -10,6 +10,8 @@
 #include "engine/core/Log.h"
 #include "engine/sdk/LocalAnalytics.h"
 #include "engine/sdk/RecordingAnalytics.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::Analytics;
@@ -41,18 +43,6 @@ TEST(RecordingAnalyticsTest, RecordsEventsInOrderUntilTaken) {
 
 class LocalAnalyticsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "analytics-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    engine::Log::SetSink(
-        [this](engine::LogLevel, const std::string& line) { log.push_back(line); });
-  }
-  void TearDown() override {
-    engine::Log::SetSink({});
-    fs::remove_all(dir);
-  }
-
   std::vector<std::string> Lines() const {
     std::ifstream in(dir / "analytics.jsonl");
     std::vector<std::string> lines;
@@ -60,8 +50,8 @@ class LocalAnalyticsTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path dir;
-  std::vector<std::string> log;
+  testing_support::TempDir dir{"analytics-test-"};
+  testing_support::LogCapture log{testing_support::kAllLevels};
 };
 
 TEST_F(LocalAnalyticsTest, WritesOneJsonObjectPerLineAndAppendsAcrossRuns) {

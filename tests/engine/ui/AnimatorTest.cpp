@@ -8,6 +8,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
 #include "tests/engine/ui/UiFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace engine::test {
 namespace {
@@ -177,10 +178,7 @@ TEST(AnimatorController, BadContentNamesThePlace) {
 }
 
 TEST_F(AnimatorTest, BadControllerIsLoggedAndPlaysNothing) {
-  std::vector<std::string> errors;
-  Log::SetSink([&](LogLevel level, const std::string& line) {
-    if (level == LogLevel::Error) errors.push_back(line);
-  });
+  testing_support::LogCapture errors;
   GameObject* go = engine.scenes.Active().CreateGameObject("Broken");
   go->SetActive(false);
   auto* a = go->AddComponent<Animator>();
@@ -188,7 +186,6 @@ TEST_F(AnimatorTest, BadControllerIsLoggedAndPlaysNothing) {
       R"({"clips": [{"name": "x", "tracks": [{"property": "scale", "keys": []}]}]})";
   go->SetActive(true);
   Step(2);
-  Log::SetSink({});
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0],
             "Animator /Broken: controller: clips[0].tracks[0]: \"keys\" must be a non-empty list "

@@ -14,25 +14,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/video/ClipEncoder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace videotest {
 
 class VideoFixture : public ::testing::Test {
  protected:
-  VideoFixture() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::path(::testing::TempDir()) / ("sundae-video-" + std::to_string(::getpid())) /
-          (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    engine::Log::SetSink([this](engine::LogLevel level, const std::string& line) {
-      if (level == engine::LogLevel::Error) errors.push_back(line);
-    });
-  }
-  ~VideoFixture() override {
-    engine::Log::SetSink({});
-    std::filesystem::remove_all(dir);
-  }
 
   std::filesystem::path MakeClip(const std::string& name, const engine::ClipShape& shape) {
     const auto path = dir / name;
@@ -53,8 +41,8 @@ class VideoFixture : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  std::filesystem::path dir;
-  std::vector<std::string> errors;  // error lines logged during the test
+  testing_support::TempDir dir{"sundae-video-"};
+  testing_support::LogCapture errors;  // error lines logged during the test
 };
 
 }  // namespace videotest

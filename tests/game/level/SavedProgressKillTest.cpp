@@ -4,20 +4,20 @@
 // must always load whole, and never lose a claim it reported.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/Button.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/KillLoop.h"
+#include "tests/support/LogCapture.h"
 
 using testing_support::GameWorld;
 using testing_support::LevelBuilder;
@@ -30,8 +30,9 @@ struct Report {
 };
 
 // The child: plays one run after another, claims each, and after every claim
-// writes the balance and level now in the store to `out`.
-[[noreturn]] void Play(GameWorld& world, const std::filesystem::path& dataDir, int out) {
+// reports the balance and level now in the store.
+[[noreturn]] void Play(GameWorld& world, const std::filesystem::path& dataDir,
+                       const std::function<void(const Report&)>& report) {
   world.Boot(dataDir, false);
   world.Prefs().SetInt("RateusStatus", 1);  // no rate-us prompt holds the next run back
   world.sim->GetRuntime().LoadScene(1);
@@ -46,8 +47,7 @@ struct Report {
     if (!ui.getAmountBtn || !ui.getAmountBtn->ActiveInHierarchy()) ::_exit(2);
     ui.getAmountBtn->GetComponent<engine::Button>()->Click();
     if (!world.Prefs().SaveError().empty()) ::_exit(3);
-    Report r{world.Prefs().GetInt("TotalMoney"), world.Prefs().GetInt("level_no")};
-    if (::write(out, &r, sizeof r) != sizeof r) ::_exit(4);
+    report(Report{world.Prefs().GetInt("TotalMoney"), world.Prefs().GetInt("level_no")});
     world.Seconds(2.2f);  // the panel closes and the next level is built
     world.Frames(80);     // and its stage placed, as at start-up
   }
@@ -59,40 +59,21 @@ TEST(SavedProgressKillTest, KilledAnywhereInPlayTheStoreLoadsWholeAndKeepsEveryR
   const std::filesystem::path dataDir = world.overlay / "data";
   std::filesystem::create_directories(dataDir);
 
-  std::vector<std::string> errors;
-  engine::Log::SetSink([&](engine::LogLevel level, const std::string& line) {
-    if (level == engine::LogLevel::Error) errors.push_back(line);
-  });
+  testing_support::LogCapture errors;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   Report known{0, 0};  // nothing on disk yet
   int claims = 0;
   for (int round = 0; round < 12; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      engine::Log::SetSink([](engine::LogLevel, const std::string&) {});
-      Play(world, dataDir, pipeFds[1]);
-    }
-    ::close(pipeFds[1]);
     // Wait for none or one claim, then strike somewhere in the play that follows.
-    Report acked = known;
-    if (rng() % 2) {
-      Report r;
-      if (::read(pipeFds[0], &r, sizeof r) == sizeof r) acked = r;
-    }
-    volatile unsigned spin = rng() % 40000000;
-    while (spin > 0) spin = spin - 1;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "player failed with status " << status;
-    for (Report r; ::read(pipeFds[0], &r, sizeof r) == sizeof r;) acked = r, ++claims;
-    ::close(pipeFds[0]);
+    const int wait = static_cast<int>(rng() % 2);
+    const unsigned spin = rng() % 40000000;
+    const auto run = testing_support::KillDuring<Report>(
+        [&](const auto& report) { Play(world, dataDir, report); }, wait, spin);
+    ASSERT_TRUE(run.killed) << "player failed with status " << run.status;
+    const Report acked = run.reports.empty() ? known : run.reports.back();
+    claims += static_cast<int>(run.reports.size() - run.waited);
 
     engine::PrefStore store(dataDir / "prefs.txt");
     ASSERT_TRUE(errors.empty()) << "round " << round << ": " << errors[0];
@@ -102,7 +83,6 @@ TEST(SavedProgressKillTest, KilledAnywhereInPlayTheStoreLoadsWholeAndKeepsEveryR
     EXPECT_GE(now.money, known.money) << "round " << round;
     known = now;
   }
-  engine::Log::SetSink({});
   RecordProperty("claims_reported", claims);
   EXPECT_GT(known.money, 0);  // some claims landed across the rounds
 }

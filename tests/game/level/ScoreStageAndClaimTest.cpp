@@ -13,6 +13,7 @@
 #include "game/level/ClaimMoney.h"
 #include "game/run/CameraFollowPlayer.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/TempDir.h"
 
 using game::ClaimMoney;
 using game::LevelManager;
@@ -229,8 +230,7 @@ TEST_F(CycleTest, NeedleSweepsAcrossTheZonesWhileThePanelIsOpen) {
 }
 
 TEST(CycleRestart, AppClosedBetweenTheEndAndTheClaimPlaysTheNextLevel) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "sundae-data-XXXXXX").string();
-  std::filesystem::path data = mkdtemp(tmpl.data());
+  const testing_support::TempDir data("sundae-data-");
   {
     GameWorld w;
     w.Level(1, LevelBuilder().Cones(2, 0, 5, 1.3f).Rainbow(50));
@@ -248,7 +248,6 @@ TEST(CycleRestart, AppClosedBetweenTheEndAndTheClaimPlaysTheNextLevel) {
     EXPECT_EQ(w.Levels().current_level->name, "Level2");
     EXPECT_EQ(w.Prefs().GetInt("TotalMoney"), 0);
   }
-  std::filesystem::remove_all(data);
 }
 
 }  // namespace

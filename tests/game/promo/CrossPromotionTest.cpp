@@ -18,7 +18,6 @@
 #include "engine/content/StateDump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/device/HeadlessDevice.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/headless/HeadlessRuntime.h"
@@ -33,7 +32,8 @@
 #include "game/promo/Catalogue.h"
 #include "game/promo/CrossPromotionAds.h"
 #include "game/promo/ShowCrossPromoGames.h"
-#include "game/services/GameStartup.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestHttps.h"
 
 namespace {
@@ -76,7 +76,7 @@ std::string IconBytes(uint8_t shade) {
 
 class CrossPromotionTest : public ::testing::Test {
  protected:
-  CrossPromotionTest() : folder(testing_support::MakeTempFolder()), data(folder / "data"), server(ca, folder) {
+  CrossPromotionTest() : data(folder / "data"), server(ca, folder) {
     std::ofstream(folder / "ca.pem") << ca.CertPem();
     auto& r = server.Routes();
     r.Get(kCataloguePath, [this](const httplib::Request&, httplib::Response& res) {
@@ -110,14 +110,13 @@ class CrossPromotionTest : public ::testing::Test {
       res.set_content(it == videos.end() ? Mp4Bytes("video of " + name) : it->second, "video/mp4");
     });
     server.Start();
-    engine::Log::SetSink([this](engine::LogLevel, const std::string& line) {
-      logs.push_back(line);
+    logs.Watch([this](const std::string& line) {
       if (sim && line.find("HTTP error 500") != std::string::npos) failedAt.push_back(Now());
     });
     game::RegisterGameTypes();
     game::RegisterGameAssets();
-    game::GameStartup::switchLogOff = false;
-    CrossPromotionAds::catalogueHost = server.Host();
+    settings.switchLogOff = false;
+    settings.catalogueHost = server.Host();
     iconGate.OpenAll();
     catalogueGate.OpenAll();
   }
@@ -126,10 +125,6 @@ class CrossPromotionTest : public ::testing::Test {
     catalogueGate.OpenAll();
     videoGate.OpenAll();
     server.Stop();
-    engine::Log::SetSink({});
-    CrossPromotionAds::catalogueHost = game::Settings::kCatalogueHost;
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 
   void Count(const std::string& what) {
@@ -152,6 +147,7 @@ class CrossPromotionTest : public ::testing::Test {
   void Boot() {
     sim = std::make_unique<engine::HeadlessRuntime>(
         engine::HeadlessConfig{{SUNDAE_SOURCE_DIR "/content"}, data, 1080, 1920, false, folder / "ca.pem"});
+    sim->GetEngine().Provide<game::GameSettings>(settings);
     ASSERT_TRUE(sim->GetRuntime().LoadScene(1));
     ASSERT_TRUE(Ads());
   }
@@ -219,7 +215,8 @@ class CrossPromotionTest : public ::testing::Test {
   }
 
   testing_support::TestCa ca{"Sundae Test CA"};
-  fs::path folder, data;
+  testing_support::TempDir folder{"sundae-net-"};
+  fs::path data;
   testing_support::TestHttpsServer server;
   Gate catalogueGate, iconGate, videoGate;
   std::mutex mutex;
@@ -231,7 +228,8 @@ class CrossPromotionTest : public ::testing::Test {
   std::map<std::string, std::string> icons;
   std::map<std::string, std::string> videos;  // bodies by name; others get a small MP4
   std::map<std::string, int> hits;
-  std::vector<std::string> logs;
+  testing_support::LogCapture logs{testing_support::kAllLevels};
+  game::GameSettings settings;
   std::unique_ptr<engine::HeadlessRuntime> sim;
 };
 

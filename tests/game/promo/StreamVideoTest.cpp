@@ -20,6 +20,7 @@
 #include "game/promo/StreamVideo.h"
 #include "game/screens/LoadingCircle.h"
 #include "tests/game/screens/HomeWorld.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr const char* kStoreLink = "market://details?id=";
 
 class StreamVideoTest : public ::testing::Test {
  protected:
-  StreamVideoTest() { engine::Log::SetSink([this](engine::LogLevel, const std::string& l) { logs.push_back(l); }); }
-  ~StreamVideoTest() override { engine::Log::SetSink({}); }
 
   void SetUp() override {
     world.Boot(world.overlay / "data", false);
@@ -81,7 +80,7 @@ class StreamVideoTest : public ::testing::Test {
   bool Spinning() { return Popup().LoadingIndicatorImage->GetGameObject().GetComponent<game::LoadingCircle>()->Enabled(); }
 
   testing_support::HomeWorld world;
-  std::vector<std::string> logs;
+  testing_support::LogCapture logs{testing_support::kAllLevels};
 };
 
 TEST_F(StreamVideoTest, RequestsTakeTheCachedGamesInTurn) {

@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/level/GameplayManager.h"
 #include "tests/game/screens/HomeWorld.h"
+#include "tests/support/LogCapture.h"
 
 using game::HomeManager;
 using testing_support::HomeWorld;
@@ -217,14 +218,12 @@ TEST_F(HomeTest, AMissingOrBrokenHomeSceneIsALoadErrorNamingTheFile) {
       std::filesystem::create_directories(w.overlay / "bare" / "scenes");
       w.sim = std::make_unique<engine::HeadlessRuntime>(engine::HeadlessConfig{{w.overlay / "bare"}, {}, 1080, 1920});
     }
-    std::string errors;
-    engine::Log::SetSink([&](engine::LogLevel level, const std::string& line) {
-      if (level == engine::LogLevel::Error) errors += line + "\n";
-    });
+    testing_support::LogCapture errors;
     const bool loaded = HomeManager::StartInScene(w.Engine(), 0);
-    engine::Log::SetSink({});
     EXPECT_FALSE(loaded);
-    EXPECT_NE(errors.find("scenes/0.json"), std::string::npos) << errors;
+    std::string said;
+    for (const std::string& line : errors) said += line + "\n";
+    EXPECT_NE(said.find("scenes/0.json"), std::string::npos) << said;
     EXPECT_EQ(HomeManager::Instance.Get(), nullptr);
   }
 }

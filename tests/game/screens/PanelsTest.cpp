@@ -163,8 +163,7 @@ TEST_F(PanelsTest, RateUsGrowsInAndRatingSavesBeforeTheStorePageThenResets) {
     bool savedWhenOpened = false;
   } device(world.Prefs());
   world.Engine().Provide<engine::Device>(device);
-  const std::string savedName = UIManager::PackageName;
-  UIManager::PackageName = "org.example.sundae";
+  world.settings.packageName = "org.example.sundae";
 
   engine::Transform& popup = Ui().rateUsPopup->GetTransform();
   Ui().ShowRateUsPanel();
@@ -195,7 +194,6 @@ TEST_F(PanelsTest, RateUsGrowsInAndRatingSavesBeforeTheStorePageThenResets) {
   EXPECT_FLOAT_EQ(popup.LocalScale().x, 0.2f);
   EXPECT_EQ(world.Prefs().GetInt("RateusStatus"), 0);
 
-  UIManager::PackageName = savedName;
   world.Engine().Provide<engine::Device>(world.sim->Device());
 }
 
@@ -225,7 +223,7 @@ TEST_F(PanelsTest, FrameRateSwitchShowsTheCounterAndKeepsItForTheNextScene) {
   EXPECT_TRUE(Up(Ui().frameRateText)) << "a new game scene starts with it shown";
   Ui().ToggleFrameRate();
   EXPECT_FALSE(Up(Ui().frameRateText));
-  EXPECT_FALSE(UIManager::showFrameRate);
+  EXPECT_FALSE(world.settings.showFrameRate);
 }
 
 TEST_F(PanelsTest, DelayedCallsWaitWhileTheSettingsPanelPauses) {

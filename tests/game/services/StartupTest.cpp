@@ -11,6 +11,7 @@
 #include "game/services/AnalyticsInitialize.h"
 #include "game/services/GameStartup.h"
 #include "tests/game/screens/HomeWorld.h"
+#include "tests/support/LogCapture.h"
 
 using game::GameStartup;
 using testing_support::HomeWorld;
@@ -29,15 +30,7 @@ bool HoldsAToken(std::string_view line) {
 
 class StartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Log::SetSink([this](engine::LogLevel level, const std::string& line) {
-      (level == engine::LogLevel::Error ? errors : lines).push_back(line);
-    });
-  }
-  void TearDown() override {
-    engine::Log::SetSink({});
-    engine::Log::SetGameLogEnabled(true);
-  }
+  void TearDown() override { engine::Log::SetGameLogEnabled(true); }
   /// Builds the home scene and runs its first frame.
   void Launch() {
     ASSERT_TRUE(world.Launch());
@@ -47,7 +40,7 @@ class StartupTest : public ::testing::Test {
   int Count(const std::string& line) { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
 
   HomeWorld world;
-  std::vector<std::string> lines, errors;
+  testing_support::LogCapture lines{engine::LogLevel::Info, engine::LogLevel::Warning};
 };
 
 TEST_F(StartupTest, TheFirstFrameEndsTheLoadingScreenAndStartsTheServices) {
@@ -70,7 +63,7 @@ TEST_F(StartupTest, TheFirstFrameEndsTheLoadingScreenAndStartsTheServices) {
 }
 
 TEST_F(StartupTest, TheLogGoesQuietFromTheStartUpOn) {
-  GameStartup::switchLogOff = true;
+  world.settings.switchLogOff = true;
   Launch();
   EXPECT_FALSE(engine::Log::GameLogEnabled());
   EXPECT_EQ(Count("Hiding Loading Canvas"), 0) << "written after the switch";
@@ -96,6 +89,7 @@ TEST_F(StartupTest, AFailedDependencyCheckIsLoggedAndLeavesAnalyticsUninitialise
   analytics->Awake();
   world.Frames(1);
   EXPECT_FALSE(analytics->isAnalyticsInitialized);
+  const std::vector<std::string> errors = lines.At(engine::LogLevel::Error);
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back(), "Could not resolve all analytics dependencies: UnavailableMissing");
 }
