@@ -3,7 +3,7 @@
 #include "engine/platform/runtime/Runtime.h"
 #include "game/assets/GameMeshes.h"
 #include "game/assets/GameSounds.h"
-#include "game/world/Scenery.h"
+#include "game/assets/Scenery.h"
 
 namespace game {
 

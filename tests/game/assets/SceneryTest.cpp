@@ -1,4 +1,4 @@
-#include "game/world/Scenery.h"
+#include "game/assets/Scenery.h"
 
 #include <gtest/gtest.h>
 
