@@ -201,10 +201,11 @@ def score_stage():
                       "keys": [[0, [1, 1, 1]], [0.3, [1.12, 1.12, 1.12]], [0.6, [1, 1, 1]]]}]}]}},
          ],
          "children": [
-             # The wrist on the left, fingers pointing right at the number.
-             {"name": "Palm", "position": [-0.98, -1.2, -0.1], "rotation": [0, 0, -90],
+             # The wrist on the left, beside the tower: the finger points right
+             # at the number and stops at the block's edge.
+             {"name": "Palm", "position": [-2.1, -1.35, -0.1], "rotation": [0, 0, -90],
               "components": [{"type": "MeshRenderer", "mesh": "hand", "color": [1.0, 0.82, 0.66, 1]}]},
-             {"name": "HandTrail", "tag": "score_hand_trail", "position": [-0.9, -1.2, 0],
+             {"name": "HandTrail", "tag": "score_hand_trail", "position": [-1.7, -1.2, 0],
               "components": [{"type": "TrailRenderer", "time": 0.8, "width": 0.5,
                               "color": [1, 1, 0.6, 0.8]}]}]},
         # Moved to its block's height after a new best run; it stands right of

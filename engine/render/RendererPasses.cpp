@@ -200,11 +200,17 @@ void Renderer::Impl::DrawOutlines(const RenderFrame& frame) {
     glDepthFunc(d.outline.visibleOnly ? GL_LEQUAL : GL_ALWAYS);
     glStencilFunc(GL_NOTEQUAL, ref, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    glUniform1f(widthLoc, d.outline.widthPx);
-    glUniform4f(colorLoc, d.outline.color.r, d.outline.color.g, d.outline.color.b,
-                d.outline.color.a);
+    // A soft, light glow well past the rim first, then the rim itself at its
+    // width and colour: the outline reads as a lit edge on any background, even
+    // when its colour is a dark one.
+    const Color c = d.outline.color;
+    glUniform1f(widthLoc, d.outline.widthPx + std::max(5.f, viewportHeight / 110.f));
+    glUniform4f(colorLoc, c.r * 0.4f + 0.6f, c.g * 0.4f + 0.6f, c.b * 0.4f + 0.6f, c.a * 0.45f);
     glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-    stats.drawCalls += 2;
+    glUniform1f(widthLoc, d.outline.widthPx);
+    glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
+    glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    stats.drawCalls += 3;
     ++stats.outlines;
   }
   glDisable(GL_STENCIL_TEST);

@@ -41,6 +41,11 @@ constexpr float kOutlineReferenceHeight = 1920.f;
 // Confetti fades over the last part of its life instead of vanishing.
 constexpr float kParticleFadeTime = 0.4f;
 
+SceneRenderer::Decorator& TheDecorator() {
+  static SceneRenderer::Decorator decorator;
+  return decorator;
+}
+
 bool IsIdentityShape(const MeshRenderer& r) {
   return r.offset == Vec3{} && r.meshRotation == Vec3{} && r.meshScale == Vec3{1, 1, 1};
 }
@@ -113,6 +118,7 @@ void SceneRenderer::Gather(int viewportWidth, int viewportHeight, RenderFrame& f
   for (Scene* scene : {&engine.scenes.Persistent(), &engine.scenes.Active()})
     for (const GameObject* root : scene->Roots()) Walk(*root, frame);
   frame.labels.resize(static_cast<size_t>(labelCount));
+  if (const Decorator& decorate = TheDecorator()) decorate(engine, frame);
 
   SetCamera(viewportWidth, viewportHeight, frame);
   CullLabels(frame);
@@ -125,6 +131,8 @@ void SceneRenderer::Gather(int viewportWidth, int viewportHeight, RenderFrame& f
   stats.meshes = static_cast<int>(frame.meshes.size());
   stats.labels = static_cast<int>(frame.labels.size());
 }
+
+void SceneRenderer::SetDecorator(Decorator decorator) { TheDecorator() = std::move(decorator); }
 
 void SceneRenderer::Walk(const GameObject& go, RenderFrame& frame) {
   // Inactive objects hide their whole subtree.

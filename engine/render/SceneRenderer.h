@@ -13,6 +13,7 @@
 // mirrored transform (it turns the triangle winding around).
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ class SceneRenderer {
   /// Fills `frame` with what the scenes show in a viewport of that many pixels.
   /// Everything in `frame` is replaced; its storage is reused.
   void Gather(int viewportWidth, int viewportHeight, RenderFrame& frame);
+  /// Adds draws that belong to no object (a world's scenery around the scene's
+  /// own objects) to every frame gathered from now on, after the scene's meshes.
+  /// They are drawn only: nothing in the scenes sees them. Empty: none.
+  using Decorator = std::function<void(Engine&, RenderFrame&)>;
+  static void SetDecorator(Decorator decorator);
+
   /// Counts of the last Gather.
   const SceneRenderStats& Stats() const { return stats; }
 

@@ -299,17 +299,61 @@ MeshData Rainbow() {
 MeshData Hand() {
   MeshBuilder b;
   b.SetColor(kSkin);
-  b.Box({0, 0.06f, 0}, {0.36f, 0.12f, 0.15f});
-  b.Box({0, 0.36f, 0}, {0.56f, 0.5f, 0.18f});
-  const float xs[] = {-0.21f, -0.07f, 0.07f, 0.21f};
-  const float lengths[] = {0.3f, 0.4f, 0.38f, 0.32f};
-  for (int i = 0; i < 4; ++i) {
-    b.Cylinder({xs[i], 0.56f, 0}, 0.06f, 0.06f, lengths[i], 8);
-    b.Sphere({xs[i], 0.56f + lengths[i], 0}, 0.06f, 4, 8);
+  // Wrist and a rounded palm.
+  b.SetTransform(Mat4::TRS({0, 0.1f, 0}, {}, {0.15f, 0.14f, 0.1f}));
+  b.Sphere({0, 0, 0}, 1.f, 5, 8);
+  b.SetTransform(Mat4::TRS({0.02f, 0.36f, 0}, {}, {0.27f, 0.25f, 0.13f}));
+  b.Sphere({0, 0, 0}, 1.f, 7, 10);
+  b.ResetTransform();
+  // The pointing finger, straight up beside the thumb.
+  b.Tube({{-0.14f, 0.5f, 0}, {-0.15f, 0.72f, 0}, {-0.15f, 0.96f, 0}}, {0.07f, 0.065f, 0.06f}, 8);
+  b.Sphere({-0.15f, 0.96f, 0}, 0.06f, 5, 8);
+  // The other three curled into the palm (the palm faces +Z).
+  const float xs[] = {-0.01f, 0.11f, 0.22f};
+  for (int i = 0; i < 3; ++i) {
+    const float x = xs[i], r = 0.062f - 0.006f * static_cast<float>(i);
+    const std::vector<Vec3> curl{{x, 0.52f, 0.f},        {x, 0.63f, 0.03f}, {x, 0.66f, 0.13f},
+                                 {x, 0.58f, 0.2f},       {x, 0.48f, 0.17f}};
+    b.Tube(curl, std::vector<float>(curl.size(), r), 8);
+    b.Sphere(curl.front(), r, 3, 6);
+    b.Sphere(curl.back(), r, 3, 6);
   }
-  b.SetTransform(Mat4::TRS({-0.27f, 0.24f, 0.03f}, Quat::AxisAngle({0, 0, 1}, 0.9f), {1, 1, 1}));
-  b.Cylinder({0, 0, 0}, 0.07f, 0.065f, 0.26f, 8);
-  b.Sphere({0, 0.26f, 0}, 0.065f, 4, 8);
+  // The thumb folded over the curled fingers.
+  const std::vector<Vec3> thumb{{-0.22f, 0.26f, 0.04f}, {-0.3f, 0.38f, 0.09f}, {-0.2f, 0.5f, 0.17f},
+                                {-0.06f, 0.52f, 0.2f}};
+  b.Tube(thumb, {0.075f, 0.07f, 0.065f, 0.06f}, 8);
+  b.Sphere(thumb.back(), 0.06f, 3, 6);
+  return b.Take();
+}
+
+// A glassy ball of radius 1 around the origin (drawn see-through by its colour's
+// alpha; the track hides its lower half) with a bright ring where it meets y = 0.
+MeshData ShieldBubble() {
+  MeshBuilder b;
+  b.SetColor({0.7f, 0.95f, 1.f});
+  b.Sphere({0, 0, 0}, 1.f, 10, 20);
+  b.SetColor(kWhite);
+  b.Torus({0, 0.02f, 0}, 1.f, 0.06f, 28, 5);
+  return b.Take();
+}
+
+// Three rings on y = 0 (radii 0.8, 1.15, 1.5) in the red and silver of a
+// magnet's poles: the field around the stack.
+MeshData MagnetField() {
+  MeshBuilder b;
+  constexpr int kArcs = 6;
+  for (float r : {0.8f, 1.15f, 1.5f}) {
+    for (int i = 0; i < kArcs; ++i) {
+      const float a = 2 * kPi * static_cast<float>(i) / kArcs, step = 2 * kPi / kArcs;
+      std::vector<Vec3> path;
+      for (int k = 0; k <= 4; ++k) {
+        const float t = a + step * 0.72f * static_cast<float>(k) / 4;
+        path.push_back({r * std::cos(t), 0, r * std::sin(t)});
+      }
+      b.SetColor(i % 2 ? kSilver : kCandyRed);
+      b.Tube(path, std::vector<float>(path.size(), 0.05f), 4);
+    }
+  }
   return b.Take();
 }
 
@@ -325,7 +369,8 @@ void DefineGameMeshes() {
                        {"strawberry", Strawberry}, {"sprinkles", Sprinkles}, {"straw", Straw},
                        {"biscuit", Biscuit},   {"lid", Lid},           {"machine", Machine},
                        {"gate", Gate},         {"obstacle", Obstacle}, {"track", Track},
-                       {"rainbow", Rainbow},   {"block", Block},       {"hand", Hand}};
+                       {"rainbow", Rainbow},   {"block", Block},       {"hand", Hand},
+                       {"shield_bubble", ShieldBubble}, {"magnet_field", MagnetField}};
   for (const Named& n : all) MeshLibrary::Define(n.name, n.build);
 }
 

@@ -16,8 +16,11 @@
 //   gate           arch: x = -1.51..1.51 (feet), y = 0..3.45, z = -0.21..0.21
 //   obstacle       striped barrier: x = -0.5..0.5, y = 0..0.85, z = -0.06..0.06
 //   rainbow        unit box centred, its top striped across x in rainbow colours
-//   hand           palm facing +Z, wrist at the origin, fingers up to y = 1.02,
-//                  thumb toward -X
+//   hand           pointing hand: palm facing +Z, wrist at the origin, the index
+//                  finger up to y = 1.02 at x = -0.15, thumb toward -X, the other
+//                  fingers curled (about 0.6 across)
+//   shield_bubble  see-through dome of radius 1 on y = 0 with a bright foot ring
+//   magnet_field   three rings of red and silver arcs on y = 0, radius up to 1.55
 
 namespace game {
 

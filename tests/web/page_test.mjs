@@ -125,7 +125,11 @@ function notBlank(image, what) {
     const key = (image.pixels[i] << 16) | (image.pixels[i + 1] << 8) | image.pixels[i + 2];
     counts.set(key, (counts.get(key) || 0) + 1);
   }
-  const most = Math.max(...counts.values()) / (image.w * image.h);
+  // A loop, not Math.max(...): a colourful picture has more colours than a
+  // call may take arguments.
+  let top = 0;
+  for (const n of counts.values()) if (n > top) top = n;
+  const most = top / (image.w * image.h);
   if (counts.size < 64 || most > 0.8)
     fail(`${what} looks blank (${counts.size} colours, ${Math.round(most * 100)}% one colour)`);
   return counts.size;

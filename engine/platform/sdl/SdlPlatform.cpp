@@ -57,7 +57,7 @@ bool SdlPlatform::PumpEvents(InputState& input, AppLifecycle& app) {
   bool running = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    const Uint8 windowEvent = e.type == SDL_WINDOWEVENT ? e.window.event : SDL_WINDOWEVENT_NONE;
+    const Uint8 windowEvent = e.type == SDL_WINDOWEVENT ? e.window.event : static_cast<Uint8>(SDL_WINDOWEVENT_NONE);
     if (e.type == SDL_QUIT) {
       running = false;
     } else if (windowEvent == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -17,7 +17,8 @@ using testing_support::SignedVolume;
 
 constexpr const char* kProps[] = {"cone",    "cream",   "cherry", "strawberry", "sprinkles",
                                   "straw",   "biscuit", "lid",    "machine",    "gate",
-                                  "obstacle", "track",  "rainbow", "block",     "hand"};
+                                  "obstacle", "track",  "rainbow", "block",     "hand",
+                                  "shield_bubble", "magnet_field"};
 
 class GameMeshesTest : public ::testing::Test {
  protected:

@@ -22,8 +22,11 @@ try {
   browser = await launch({ profile, args: ['--ignore-certificate-errors'] });
   browser.child.on('exit', () => { clearTimeout(timer); finish(1, 'media: FAIL the browser ended first'); });
   const page = await browser.newPage();
+  // The page opens a missing file and a file that is no clip on purpose; their
+  // error lines are the ones it expects.
+  const expected = /^error: video: \/data\/(none|note)\.mp4: /;
   page.onConsole = (line) => {
-    console.log(line);
+    console.log(expected.test(line) ? `media (expected): ${line}` : line);
     const done = line.match(/^media: done \d+ passed, (\d+) failed/);
     if (done) { clearTimeout(timer); finish(done[1] === '0' ? 0 : 1); }
   };
