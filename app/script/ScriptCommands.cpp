@@ -121,21 +121,32 @@ std::string ScriptCommands::Apply(const std::string& line, ScriptStep& step) {
     in.Back();
   } else if (cmd == "click") {
     if (w.size() != 2) return "click needs an object path";
+    step.acts = true;
     return Click(w[1]);
   } else if (cmd == "call") {
     if (w.size() < 2) return "call needs Component.Method";
+    step.acts = true;
     return Call(w[1], std::vector<std::string>(w.begin() + 2, w.end()));
   } else if (cmd == "network") {
     if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return "network needs on or off";
+    step.acts = true;
     if (network) network(w[1] == "on");
   } else if (cmd == "ads") {
     if (w.size() != 2) return "ads needs load-ok, load-fail, watch or close-early";
+    step.acts = true;
     return Ads(w[1]);
+  } else if (cmd == "at" || cmd == "delta" || cmd == "finger" || cmd == "resize") {
+    return ApplyReplayCommand(w, step);
+  } else if (cmd == "digest" || cmd == "state") {
+    const size_t from = line.find_first_not_of(" \t");
+    const size_t to = line.find_last_not_of(" \t\r");
+    step.check = line.substr(from, to - from + 1);
   } else if (cmd == "dump") {
     step.dump = true;
     for (size_t i = 1; i < w.size(); ++i) step.dumpWhat += (i > 1 ? " " : "") + w[i];
     if (!KnownDump(w)) return "unknown dump " + step.dumpWhat + " (" + kDumpKinds + ")";
   } else if (IsTesterCommand(cmd)) {
+    step.acts = cmd == "pref";
     return ApplyTesterCommand(line, w, step);
   } else {
     return "unknown command " + cmd;
@@ -316,6 +327,46 @@ std::string ScriptCommands::Steps(const std::vector<std::string>& w, ScriptStep&
     return "steps " + std::to_string(n) + ": only " + std::to_string(n - (goal - clock.fixedStepCount)) +
            " fixed steps ran (is the game paused?)";
   };
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Lines of a recorded window session: at, delta, finger, resize.
+
+std::string ScriptCommands::ApplyReplayCommand(const std::vector<std::string>& w, ScriptStep& step) {
+  const std::string& cmd = w[0];
+  engine::InputState& in = runtime.input;
+  if (cmd == "at") {
+    std::int32_t frame = 0;
+    if (w.size() != 2 || !Int32(w[1], frame) || frame < 0) return "at needs a frame number from 0";
+    const long done = runtime.engine.clock.frameCount;
+    if (frame < done)
+      return "at " + w[1] + ": " + std::to_string(done) + " frames have already run (lines out of order?)";
+    if (frame - done > kMaxFrames) return "at " + w[1] + ": more than 1000000 frames ahead";
+    step.frames = static_cast<int>(frame - done);
+  } else if (cmd == "delta") {
+    float seconds = 0;
+    if (w.size() != 2 || !Number(w[1], seconds, 1.f) || seconds < 0) return "delta needs seconds from 0 to 1";
+    step.delta = seconds;
+  } else if (cmd == "finger") {
+    static const std::string kUsage = "finger needs down|move ID X Y or up|cancel ID";
+    std::int32_t id = 0;
+    float x = 0, y = 0;
+    const bool moves = w.size() == 5 && (w[1] == "down" || w[1] == "move");
+    const bool lifts = w.size() == 3 && (w[1] == "up" || w[1] == "cancel");
+    if ((!moves && !lifts) || !Int32(w[2], id) || id < 0) return kUsage;
+    if (moves && !(Number(w[3], x) && Number(w[4], y))) return kUsage;
+    if (w[1] == "down") in.TouchBegin(id, x, y);
+    else if (w[1] == "move") in.TouchMove(id, x, y);
+    else if (w[1] == "up") in.TouchEnd(id);
+    else in.TouchCancel(id);
+  } else {
+    std::int32_t width = 0, height = 0;
+    if (w.size() != 3 || !Int32(w[1], width) || !Int32(w[2], height) || width <= 0 || height <= 0 ||
+        width > kMaxCoordinate || height > kMaxCoordinate)
+      return "resize needs a width and a height in pixels";
+    in.Resize(width, height);
+  }
   return {};
 }
 

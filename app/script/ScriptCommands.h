@@ -4,14 +4,24 @@
 //   click /Path/To/Button | call Component.Method [args] | network on|off
 //   ads load-ok|load-fail|watch|close-early | dump [what]
 //   pref KEY VALUE | until /Path Type.field VALUE [SECONDS] | steps N
+//   at FRAME | delta S | finger down|move ID X Y | finger up|cancel ID | resize W H
+//   digest HASH | state KEY = VALUE
 // Input lines queue events (screen pixels, origin bottom-left); click, call,
 // network and pref act at once; ads says what the scripted ad network does
 // next (its notifications reach the game in the next frame); frames, seconds,
 // the waits (until, steps) and dump are handed back to the caller, which runs
 // frames its own way (headless steps, or a window's frame loop). Blank lines
 // and lines starting with # do nothing.
+//
+// The lines a replay is written in: `at FRAME` runs frames until FRAME frames
+// have run since the start (an error when more already have); `delta S` is
+// the frame time of the frames after it (1/60 s until one says otherwise);
+// `finger` and `resize` queue the touch and screen events a window saw;
+// `digest` and `state` are the recorded game state, handed to the caller,
+// which checks them when it verifies (app/replay) and skips them otherwise.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +40,13 @@ struct ScriptStep {
   /// the text `timeout` gives.
   std::function<bool()> until;
   std::function<std::string()> timeout;
+  /// A `delta` line: the frame time from here on.
+  std::optional<float> delta;
+  /// A `digest` or `state` line, as written.
+  std::string check;
+  /// The line acted on the game at once (click, call, pref, network, ads):
+  /// a recording keeps it as it stands.
+  bool acts = false;
 };
 
 class ScriptCommands {
@@ -46,6 +63,8 @@ class ScriptCommands {
   std::string Click(const std::string& path);
   std::string Call(const std::string& target, const std::vector<std::string>& args);
   std::string Ads(const std::string& what);
+  // The lines a recorded window session adds: at, delta, finger, resize.
+  std::string ApplyReplayCommand(const std::vector<std::string>& words, ScriptStep& step);
   // The tester's lines that read and set state: pref, until, steps.
   static bool IsTesterCommand(const std::string& cmd);
   std::string ApplyTesterCommand(const std::string& line, const std::vector<std::string>& words,

@@ -4,7 +4,8 @@ namespace app {
 
 std::unique_ptr<CommandLine> DriverOptions::Line() {
   auto line = std::make_unique<CommandLine>("sundae-sim",
-                                            "usage: sundae-sim [options] SCRIPT     run a driver script headless\n"
+                                            "usage: sundae-sim [options] SCRIPT     run a driver script (or a replay) headless\n"
+                                            "       sundae-sim --verify REPLAY       replay a recording; 0 only when every digest matches\n"
                                             "       sundae-sim --autoplay --level N  the bot plays level N\n"
                                             "       sundae-sim --workload M K L      the stack-runner workload",
                                             *this);
@@ -18,6 +19,13 @@ std::unique_ptr<CommandLine> DriverOptions::Line() {
               [this](const std::string& v) { return !v.empty() && (analyticsDependencies = v, true); });
   line->Group("the driver");
   line->Positional("SCRIPT", script, "only one script can be given");
+  line->Value("--verify", "REPLAY", "replay a recording; 0 only when every digest matches", "a replay file",
+              [this](const std::string& v) {
+                if (v.empty()) return false;
+                verify = true;
+                verifyFile = v;
+                return true;
+              });
   line->Flag("--autoplay", "play level --level N with the bot; one JSON line of results", autoplay);
   line->Value("--level", "N", "the level --autoplay plays (default 1)", "a level number from 1",
               [this](const std::string& v) { return ReadInt(v, level) && level >= 1; });
@@ -28,6 +36,10 @@ std::unique_ptr<CommandLine> DriverOptions::Line() {
                  return workload;
                });
   line->Check([this]() -> std::optional<std::string> {
+    if (verify) {
+      if (!script.empty()) return "--verify takes the replay in place of a SCRIPT";
+      script = verifyFile;
+    }
     if (!workload && !autoplay && script.empty()) return "give a SCRIPT, --workload M K L or --autoplay --level N";
     return std::nullopt;
   });

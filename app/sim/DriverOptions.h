@@ -2,6 +2,7 @@
 // Command line of sundae-sim, the game headless: the options both apps take
 // (app/edge/CommandLine.h) and the driver's own. `sundae-sim --help` lists them.
 //   sundae-sim [options] SCRIPT
+//   sundae-sim [options] --verify REPLAY
 //   sundae-sim --workload M K L
 //   sundae-sim --autoplay --level N
 
@@ -25,6 +26,7 @@ struct DriverOptions : CommonOptions {
   int workloadM = 0, workloadK = 0, workloadL = 0;
   bool autoplay = false;
   int level = 1;
+  bool verify = false;  // --verify: the script is a replay whose digests must all match
   /// What the analytics dependency check reports: empty or "Available" for
   /// available, any other name for that failure.
   std::string analyticsDependencies;
@@ -37,6 +39,7 @@ struct DriverOptions : CommonOptions {
 
  private:
   std::unique_ptr<CommandLine> Line();
+  std::filesystem::path verifyFile;
 };
 
 }  // namespace app

@@ -13,7 +13,8 @@ ScenarioRunner::ScenarioRunner(engine::HeadlessRuntime& runtime, std::ostream& o
     : runtime(runtime),
       out(out),
       dumper(runtime),
-      commands(runtime.GetRuntime(), [&runtime](bool on) { runtime.Device().SetNetwork(on); }) {}
+      commands(runtime.GetRuntime(), [&runtime](bool on) { runtime.Device().SetNetwork(on); }),
+      frameTime(engine::HeadlessRuntime::kFrameTime) {}
 
 bool ScenarioRunner::Run(std::istream& script, const std::string& name) {
   std::string line;
@@ -31,11 +32,13 @@ std::string ScenarioRunner::RunLine(const std::string& line) {
   ScriptStep step;
   std::string error = commands.Apply(line, step);
   if (!error.empty()) return error;
+  if (step.delta) frameTime = *step.delta;
+  if (!step.check.empty() && check) return check(step.check);
   if (step.until) {
-    for (int i = 0; i < step.frames && !step.until(); ++i) runtime.Frames(1);
+    for (int i = 0; i < step.frames && !step.until(); ++i) runtime.Frames(1, frameTime);
     if (!step.until()) return step.timeout();
   } else {
-    runtime.Frames(step.frames);
+    runtime.Frames(step.frames, frameTime);
   }
   if (step.dump) {
     // Text the game holds is printed whatever it is: bytes that are not UTF-8 come out as U+FFFD.

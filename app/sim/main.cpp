@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "app/edge/Launch.h"
+#include "app/replay/ReplaySettings.h"
+#include "app/replay/ReplayVerifier.h"
 #include "app/sim/Autoplay.h"
 #include "app/sim/DriverOptions.h"
 #include "app/sim/ScenarioRunner.h"
@@ -21,9 +23,44 @@ int main(int argc, char** argv) {
   app::DriverOptions options;
   options.contentRoot = SUNDAE_CONTENT_DIR;
   if (auto status = options.Parse(argc, argv, std::cout, std::cerr)) return *status;
+  // A script that is a replay starts as it was recorded.
+  std::optional<app::ReplaySettings> replay;
+  if (!options.workload && !options.autoplay) {
+    std::string error;
+    replay = app::ReplaySettings::Read(options.script, error);
+    if (!error.empty()) {
+      std::cerr << "sundae-sim: " << error << "\n";
+      return 2;
+    }
+    if (options.verify && !replay) {
+      std::cerr << "sundae-sim: --verify: " << options.script.string()
+                << " is not a replay (it has no \"# replay version\" line)\n";
+      return 2;
+    }
+  }
+  if (replay) {
+    const std::string here = app::ContentIdentity(options.ContentRoots());
+    if (here != replay->content) {
+      std::cerr << "sundae-sim: " << options.script.string() << " was recorded with other content (content "
+                << replay->content << "; the content here is " << here
+                << "); replay it with the content it was made with (--content DIR)\n";
+      return 2;
+    }
+    if (!options.dataDir.empty()) {
+      std::cerr << "sundae-sim: --data-dir does not go with a replay: it starts from the saved state it recorded\n";
+      return 2;
+    }
+    options.scene = replay->scene;
+    options.screenWidth = replay->screenWidth;
+    options.screenHeight = replay->screenHeight;
+    options.seed = replay->seed;
+    options.network = replay->network;
+  }
+
   app::Launch launch("sundae-sim", options);
   // Scripts are read with the game's diagnostics, so the start-up keeps them on.
   launch.settings.switchLogOff = false;
+  if (replay) launch.settings.showFrameRate = replay->showFps;
 
   if (options.workload) {
     // The workload measures the run: the process ends once the result is out,
@@ -59,9 +96,24 @@ int main(int argc, char** argv) {
       std::cerr << "sundae-sim: cannot read " << options.script.string() << "\n";
       return 2;
     }
+    if (replay) {
+      app::RefuseHttp(sim.GetRuntime());
+      for (const auto& [key, value] : replay->saved) sim.GetEngine().Get<engine::PrefStore>().SetInt(key, value);
+    }
     if (!launch.FirstScene(sim.GetEngine(), options.scene)) return 1;
     app::ScenarioRunner runner(sim, std::cout);
+    app::ReplayVerifier verifier(sim.GetEngine());
+    if (options.verify) runner.SetCheck([&verifier](const std::string& line) { return verifier.Check(line); });
     ok = runner.Run(script, options.script.string());
+    if (options.verify && ok) {
+      if (verifier.Matched() == 0) {
+        std::cerr << "sundae-sim: " << options.script.string() << " has no digest line: nothing was verified\n";
+        ok = false;
+      } else {
+        std::cerr << "sundae-sim: " << options.script.string() << ": all " << verifier.Matched()
+                  << " digests match, through frame " << sim.GetEngine().clock.frameCount << "\n";
+      }
+    }
   }
   // A run whose saved state never reached the disk did not do what it said.
   engine::PrefStore& prefs = sim.GetEngine().Get<engine::PrefStore>();

@@ -9,9 +9,11 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/replay/ReplayRecorder.h"
 #include "app/sundae/ScriptPlayer.h"
 #include "app/sundae/VideoOverlay.h"
 #include "engine/audio/SdlMixerAudio.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/platform/runtime/Runtime.h"
 #include "engine/platform/sdl/QuietStderr.h"
@@ -23,6 +25,7 @@
 #include "engine/sdk/LocalAnalytics.h"
 #include "engine/sdk/LocalRewardedAds.h"
 #include "engine/sdk/QuitService.h"
+#include "engine/sdk/ScriptedRewardedAds.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/video/TextureUploader.h"
 #include "engine/video/WindowVideo.h"
@@ -63,7 +66,7 @@ std::optional<int> App::Open() {
   sdlDevice = device.get();
   auto audio = std::make_unique<engine::SdlMixerAudio>(engine::Runtime::Clips());
   engine::SdlMixerAudio& mixer = *audio;
-  const std::filesystem::path dataDir = device->DataDir();
+  dataDir = device->DataDir();
   auto analytics = std::make_unique<engine::LocalAnalytics>(dataDir);
 
   runtime = std::make_unique<engine::Runtime>(
@@ -73,7 +76,13 @@ std::optional<int> App::Open() {
   launch->Prepare(*runtime);
   engine::LocalAdSettings ads = options.ads;
   if (options.seed) ads.seed = *options.seed;
-  runtime->SetRewardedAds(std::make_unique<engine::LocalRewardedAds>(runtime->engine, runtime->notifications, ads));
+  const bool recording = !options.record.empty();
+  // A recording cannot know when the local network's thread would have
+  // answered: its ads do only what a script's `ads` lines say.
+  if (recording)
+    runtime->SetRewardedAds(std::make_unique<engine::ScriptedRewardedAds>(runtime->notifications));
+  else
+    runtime->SetRewardedAds(std::make_unique<engine::LocalRewardedAds>(runtime->engine, runtime->notifications, ads));
   if (!options.recordUrls.empty()) {
     // Demos and tests see where a button leads without a browser or store opening.
     sdlDevice->SetOpener([file = options.recordUrls](const std::string& url) {
@@ -110,7 +119,23 @@ std::optional<int> App::Open() {
   if (!options.script.empty() && !script->Load(options.script)) return 2;
 
   if (beforeFirstScene) beforeFirstScene(*runtime);
+  if (recording) {
+    RefuseHttp(*runtime);
+    ReplaySettings start;
+    start.content = ContentIdentity(options.ContentRoots());
+    start.scene = options.scene;
+    start.screenWidth = platform.Width();
+    start.screenHeight = platform.Height();
+    start.seed = options.seed;
+    start.network = options.network;
+    start.showFps = options.showFps;
+    fatalReplayFile = (dataDir / "fatal-replay.sim").string();
+    recorder = std::make_unique<ReplayRecorder>(*runtime, start, pacing == Pacing::App ? "sundae" : "sundae in a browser");
+    script->SetOnAct([this](const std::string& line) { recorder->Act(line); });
+    engine::Log::Info("sundae: recording a replay; HTTP requests are refused and ads do only what a script says");
+  }
   if (!launch->FirstScene(runtime->engine, options.scene)) return 1;
+  if (recorder) recorder->Start();
   if (!options.playVideo.empty())
     VideoOverlay::Open(runtime->engine, options.playVideo, platform.Width(), platform.Height());
   return std::nullopt;
@@ -126,7 +151,9 @@ bool App::Step() {
     status = 1;
     if (screenshot) return false;  // the picture would not show what was asked for
   }
+  if (recorder) recorder->BeforeFrame(dt);
   runtime->engine.Frame(dt);
+  if (recorder) recorder->AfterFrame();
   // The log is off in normal use; a player whose progress is not being kept
   // is told once.
   if (!toldUnsaved && !runtime->engine.Get<engine::PrefStore>().SaveError().empty()) {
@@ -143,9 +170,44 @@ bool App::Step() {
   // Offscreen nothing paces the frames and Mesa would queue them unfinished,
   // growing without bound; finishing each one keeps memory flat.
   if (offscreen) renderer.Finish();
+  // A recorded script session is whole once its script is.
+  if (recorder && !options.script.empty() && script->Finished()) return false;
   // The quit control: the saved state is already flushed, the loop ends here.
   return !(runtime->quit && runtime->quit->Requested());
 }
+
+namespace {
+// The replay replaces its file whole: a failed write leaves what was there.
+bool WriteText(const std::filesystem::path& file, const std::string& text, std::string& error) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  return engine::AtomicFile::Replace(file, text, error);
+}
+}  // namespace
+
+std::string App::StopRecording() {
+  if (!recorder) return {};
+  const std::string& text = recorder->Finish();
+  std::string result = options.record.string();
+  std::string error;
+  if (!WriteText(options.record, text, error)) {
+    result = "replay not written: " + options.record.string() + ": " + error;
+    status = 1;
+  }
+  recorder.reset();
+  return result;
+}
+
+std::string App::SaveReplayAfterFatal(const std::string& what) {
+  if (!recorder) return {};
+  std::string error;
+  const bool written = WriteText(fatalReplayFile, recorder->Partial("fatal error: " + what), error);
+  if (!written) std::cerr << "sundae: the replay so far is not written: " << fatalReplayFile << ": " << error << "\n";
+  recorder.reset();
+  return written ? fatalReplayFile : std::string();
+}
+
+const std::string* App::ReplaySoFar() const { return recorder ? &recorder->Text() : nullptr; }
 
 void App::ResizeWindow(int width, int height) {
   if (platform.Window().Handle() && width > 0 && height > 0)
@@ -155,6 +217,11 @@ void App::ResizeWindow(int width, int height) {
 int App::Close() {
   if (closed || !runtime) return status;
   closed = true;
+  if (recorder) {
+    const std::string where = StopRecording();
+    const bool written = where.rfind("replay not written", 0) != 0;
+    std::cerr << "sundae: " << (written ? "replay written to " : "") << where << "\n";
+  }
   // The scenes go first (their callbacks may still talk to the renderer's
   // services), then the GPU state while the context is current.
   runtime->engine.scenes.UnloadAll();

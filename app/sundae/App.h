@@ -5,6 +5,7 @@
 // calls it from its own frame callback (it may not block), so both run the
 // frame in the one order written here.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class SdlDevice;
 namespace app {
 
 class Launch;
+class ReplayRecorder;
 class ScriptPlayer;
 
 class App {
@@ -49,6 +51,18 @@ class App {
   /// start may already flush the saved state).
   void SetBeforeFirstScene(std::function<void(engine::Runtime&)> hook) { beforeFirstScene = std::move(hook); }
 
+  /// Ends a --record session's recording: writes its file and returns where,
+  /// or an error text ("replay not written: ..."); empty when not recording.
+  std::string StopRecording();
+  /// After a fatal error: the replay so far goes into the data folder, next to
+  /// the saved state; returns that file, or empty when not recording or the
+  /// file cannot be written.
+  std::string SaveReplayAfterFatal(const std::string& what);
+  /// For a fatal signal's handler, which may not allocate: the replay so far
+  /// (null when not recording) and the file SaveReplayAfterFatal would write.
+  const std::string* ReplaySoFar() const;
+  const char* FatalReplayFile() const { return fatalReplayFile.c_str(); }
+
   /// The running game (valid after a successful Open).
   engine::Runtime& Runtime() { return *runtime; }
   /// Asks for a drawable of `width` x `height` pixels (a page whose canvas was
@@ -66,6 +80,9 @@ class App {
   std::unique_ptr<engine::RenderSystem> render;
   std::unique_ptr<engine::RendererTextures> textures;
   std::unique_ptr<ScriptPlayer> script;
+  std::unique_ptr<ReplayRecorder> recorder;
+  std::filesystem::path dataDir;
+  std::string fatalReplayFile;
   std::function<void(engine::Runtime&)> beforeFirstScene;
   bool screenshot = false;
   bool offscreen = false;

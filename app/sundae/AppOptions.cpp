@@ -19,6 +19,10 @@ std::unique_ptr<CommandLine> AppOptions::Line() {
               [this](const std::string& v) { return !v.empty() && (playVideo = v, true); });
   line->Value("--record-urls", "FILE", "append opened addresses to FILE instead of opening them", "a file",
               [this](const std::string& v) { return !v.empty() && (recordUrls = v, true); });
+  line->Value("--record", "FILE",
+              "write the session as a replay (HTTP refused, ads scripted);\n"
+              "                         with --script, the session ends with the script",
+              "a file", [this](const std::string& v) { return !v.empty() && (record = v, true); });
   line->Group("the local ad network");
   line->Value("--ad-load-seconds", "S", "how long an ad takes to load (default 1)", "seconds from 0 to 60",
               [this](const std::string& v) {

@@ -25,6 +25,7 @@ struct AppOptions : CommonOptions {
   bool showFps = false;         // the frame-rate text from the start
   std::filesystem::path playVideo;   // a clip shown full screen over the game; empty: none
   std::filesystem::path recordUrls;  // addresses are appended here instead of opened
+  std::filesystem::path record;     // the session is written here as a replay; empty: not recorded
 
   /// Parses argv: the status to exit with (0 after --help, 2 bad options, the
   /// reason and the usage on `err`), or nothing when the game is to run.

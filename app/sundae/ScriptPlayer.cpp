@@ -36,8 +36,10 @@ bool ScriptPlayer::BeforeFrame() {
     if (waitFrames > 0 || next >= lines.size()) break;
     number = next + 1;
     ScriptStep step;
-    const std::string error = commands.Apply(lines[next++], step);
+    const std::string& line = lines[next++];
+    const std::string error = commands.Apply(line, step);
     if (!error.empty()) return Fail(error);
+    if (step.acts && onAct) onAct(line);
     waitFrames = step.frames;
     if (step.until) waiting = std::move(step);
   }

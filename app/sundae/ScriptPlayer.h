@@ -7,6 +7,7 @@
 // are met. `dump` lines are skipped: the window has no state dumps.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ScriptPlayer {
   bool BeforeFrame();
   /// Every line has run and its frames have passed.
   bool Finished() const { return next >= lines.size() && waitFrames == 0 && !waiting.until; }
+  /// Hears each line that acted on the game at once (a replay keeps them).
+  void SetOnAct(std::function<void(const std::string& line)> hook) { onAct = std::move(hook); }
 
  private:
   bool Fail(const std::string& error);
@@ -41,6 +44,7 @@ class ScriptPlayer {
   size_t number = 0;   // the line being run, for messages
   int waitFrames = 0;
   ScriptStep waiting;  // an `until` or `steps` line still waiting
+  std::function<void(const std::string&)> onAct;
 };
 
 }  // namespace app

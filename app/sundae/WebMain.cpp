@@ -81,6 +81,10 @@ void Frame(void* arg) {
     Run(web);
   } catch (const std::exception& e) {
     std::cerr << "sundae: stopped: " << e.what() << "\n";
+    if (web.app) {
+      const std::string replay = web.app->SaveReplayAfterFatal(e.what());
+      if (!replay.empty()) std::cerr << "sundae: the replay so far is in " << replay << "\n";
+    }
     Stop(web, 1);
   }
 }
@@ -96,6 +100,11 @@ void Run(WebGame& web) {
   if (failures > web.failuresSeen) {
     web.failuresSeen = failures;
     web.app->Runtime().prefs->ReportStorageFailure("browser storage refused the save");
+  }
+  // The page's record control (web/record.js) asks for the replay.
+  if (EM_ASM_INT({ return Module.sundaeRecord && Module.sundaeRecord.stopAsked ? 1 : 0; })) {
+    const std::string where = web.app->StopRecording();
+    EM_ASM({ Module.sundaeRecord.stopped(UTF8ToString($0)); }, where.c_str());
   }
   if (!web.app->Step()) {
     Stop(web, 0);

@@ -24,7 +24,10 @@ InputEvent Event(InputEvent::Kind kind, int id = 0, Vec2 position = {}) {
 InputState::InputState(int screenWidth, int screenHeight)
     : width(std::max(1, screenWidth)), height(std::max(1, screenHeight)) {}
 
-void InputState::Push(const InputEvent& event) { queue.push_back(event); }
+void InputState::Push(const InputEvent& event) {
+  if (queueObserver) queueObserver(event);
+  queue.push_back(event);
+}
 
 void InputState::PointerDown(float x, float y) {
   Push(Event(InputEvent::Kind::PointerDown, 0, {x, y}));

@@ -68,6 +68,8 @@ class InputState {
   void Resize(int width, int height);
   /// Events waiting for a later frame.
   std::size_t PendingEvents() const { return queue.size(); }
+  /// Sees every event as it is queued, whoever queues it (a replay's recorder).
+  void SetQueueObserver(std::function<void(const InputEvent&)> observer) { queueObserver = std::move(observer); }
 
   /// Starts a frame: clears the per-frame flags and applies the queued events.
   void ApplyEvents();
@@ -132,6 +134,7 @@ class InputState {
   std::set<int> fingersChanged;
 
   OverUIHook overUI;
+  std::function<void(const InputEvent&)> queueObserver;
   mutable std::set<std::string, std::less<>> unknownAxes;  // logged once each
 };
 

@@ -52,6 +52,8 @@ TEST(CommandLineTest, BadOptionsSayWhatTheyNeedAndExitWithTwo) {
       {{"--workload", "1", "2", "0"}, "sundae-sim: --workload needs M K L (cones, machines, track length)"},
       {{"--autoplay", "--level", "0"}, "sundae-sim: --level needs a level number from 1"},
       {{"a.sim", "b.sim"}, "sundae-sim: only one script can be given"},
+      {{"--verify"}, "sundae-sim: --verify needs a replay file"},
+      {{"--verify", "a.sim", "b.sim"}, "sundae-sim: --verify takes the replay in place of a SCRIPT"},
       {{}, "sundae-sim: give a SCRIPT, --workload M K L or --autoplay --level N"},
       {{"--content-root", "/no/such/folder", "x.sim"}, "sundae-sim: no content folder at /no/such/folder"},
   };
@@ -72,6 +74,8 @@ TEST(CommandLineTest, BadOptionsSayWhatTheyNeedAndExitWithTwo) {
       {{"--ad-fail-rate", "2"}, "sundae: --ad-fail-rate needs a share from 0 to 1"},
       {{"--ad-load-seconds", "nan"}, "sundae: --ad-load-seconds needs seconds from 0 to 60"},
       {{"--screen", "x"}, "sundae: --screen needs WxH, e.g. 540x960"},
+      {{"--record"}, "sundae: --record needs a file"},
+      {{"--record", ""}, "sundae: --record needs a file"},
   };
   for (const auto& c : windowCases) {
     app::AppOptions options;
@@ -105,6 +109,11 @@ TEST(CommandLineTest, OptionsReachTheirFieldsAndTheGamesSettings) {
   EXPECT_TRUE(workload.workload);
   EXPECT_EQ(workload.workloadM + workload.workloadK + workload.workloadL, 105);
 
+  app::DriverOptions verify;
+  ASSERT_EQ(Parse(verify, {"--verify", "run.sim", "--seed", "1"}).status, std::nullopt);
+  EXPECT_TRUE(verify.verify);
+  EXPECT_EQ(verify.script, "run.sim") << "the replay is the script the driver runs";
+
   app::AppOptions window;
   ASSERT_EQ(Parse(window, {"--show-fps", "--ad-seconds", "7.5", "--screenshot", "a.png", "--frames", "4"}).status,
             std::nullopt);
@@ -112,6 +121,10 @@ TEST(CommandLineTest, OptionsReachTheirFieldsAndTheGamesSettings) {
   EXPECT_FLOAT_EQ(window.ads.watchSeconds, 7.5f);
   EXPECT_EQ(window.frames, 4);
   EXPECT_EQ(window.screenWidth, 540) << "the window's own default";
+  EXPECT_TRUE(window.record.empty());
+  app::AppOptions recording;
+  ASSERT_EQ(Parse(recording, {"--record", "out/run.sim", "--script", "a.sim"}).status, std::nullopt);
+  EXPECT_EQ(recording.record, "out/run.sim");
 }
 
 TEST(CommandLineTest, HelpListsEveryOptionAndExitsWithZero) {

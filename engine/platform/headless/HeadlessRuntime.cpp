@@ -37,8 +37,8 @@ HeadlessRuntime::HeadlessRuntime(const HeadlessConfig& config)
   runtime.SetRewardedAds(std::move(network));
 }
 
-void HeadlessRuntime::Frames(int count) {
-  for (int i = 0; i < count; ++i) runtime.engine.Frame(kFrameTime);
+void HeadlessRuntime::Frames(int count, float frameTime) {
+  for (int i = 0; i < count; ++i) runtime.engine.Frame(frameTime);
 }
 
 nlohmann::json HeadlessRuntime::TakeEventsJson() {

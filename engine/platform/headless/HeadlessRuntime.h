@@ -40,8 +40,8 @@ class HeadlessRuntime {
 
   explicit HeadlessRuntime(const HeadlessConfig& config);
 
-  /// Runs `count` frames of 1/60 s.
-  void Frames(int count);
+  /// Runs `count` frames of `frameTime` seconds each (1/60 s unless told).
+  void Frames(int count, float frameTime = kFrameTime);
 
   Runtime& GetRuntime() { return runtime; }
   Engine& GetEngine() { return runtime.engine; }

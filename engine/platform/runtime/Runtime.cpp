@@ -196,6 +196,14 @@ void Runtime::SetRewardedAds(std::unique_ptr<RewardedAds> network) {
   if (ads) engine.Provide<RewardedAds>(*ads);
 }
 
+void Runtime::SetHttp(std::unique_ptr<HttpClient> client) {
+  engine.Withdraw<HttpClient>(*http);
+  engine.RemoveSystem(SystemSlot::Http, *http);
+  http = std::move(client);
+  engine.SetSystem(SystemSlot::Http, *http);
+  engine.Provide<HttpClient>(*http);
+}
+
 void Runtime::SetVideo(std::unique_ptr<VideoBackend> backend) {
   if (video) engine.Withdraw<VideoBackend>(*video);
   video = std::move(backend);

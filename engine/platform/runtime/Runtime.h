@@ -84,6 +84,9 @@ class Runtime {
   /// overlays first, then the clips the build made.
   static std::vector<std::filesystem::path> ClipFolders(
       const std::vector<std::filesystem::path>& contentRoots);
+  /// Replaces the HTTP client (a replay's recording and its check refuse every
+  /// request, whose answers no replay could reproduce).
+  void SetHttp(std::unique_ptr<HttpClient> client);
   /// Plugs in the way the app ends (found through Engine::Find<QuitService>).
   void SetQuit(std::unique_ptr<QuitService> service);
 
