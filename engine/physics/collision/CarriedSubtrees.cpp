@@ -6,6 +6,75 @@
 
 namespace engine {
 
+namespace {
+
+// The body's frame now (see BodyFrame), counted afresh when it changed.
+void WatchFrame(CollisionGroup& body) {
+  const btMatrix3x3 axes = InBody(body.world, body.root->GetTransform().LocalToWorld()).m;
+  if (axes == body.frame.axes) return;
+  body.frame.axes = axes;
+  if (++body.frame.count == 0) body.frame.count = 1;
+}
+
+// Anchors a stale subtree at the move just worked out in full (`inBody`: its
+// root's pose in body space now), when a change of the root's scale alone
+// can carry it from there: the root's axes lie exactly along the body's, and
+// the move is a diagonal map. Anything less exact keeps the full path.
+void Anchor(LazySubtree& lazy, const Transform& root, const Affine& inBody, uint32_t frame) {
+  lazy.anchor.frame = 0;
+  const btMatrix3x3& m = lazy.moved.m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (r != c && m[r][c] != 0) return;
+  ScaleAnchor a;
+  bool taken[3] = {false, false, false};
+  for (int c = 0; c < 3; ++c) {
+    int along = -1;
+    for (int r = 0; r < 3; ++r) {
+      if (inBody.m[r][c] == 0) continue;
+      if (along >= 0) return;
+      along = r;
+    }
+    if (along < 0 || taken[along]) return;
+    taken[along] = true;
+    a.axis[along] = static_cast<uint8_t>(c);
+  }
+  a.position = root.LocalPosition();
+  a.rotation = root.LocalRotation();
+  const Vec3 scale = root.LocalScale();
+  a.scale[0] = scale.x, a.scale[1] = scale.y, a.scale[2] = scale.z;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(a.scale[i]) || a.scale[i] == 0) return;
+    a.origin[i] = inBody.t[i];
+    a.diagonal[i] = m[i][i];
+    a.lever[i] = lazy.moved.t[i] - a.origin[i];
+  }
+  a.frame = frame;
+  lazy.anchor = a;
+}
+
+// A stale subtree whose root changed only its scale since it was anchored (in
+// a body whose frame stayed): its move from the anchor's. False where
+// anything else changed; then the move is worked out in full.
+bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame) {
+  const ScaleAnchor& a = lazy.anchor;
+  if (a.frame != frame || root.LocalPosition() != a.position || root.LocalRotation() != a.rotation)
+    return false;
+  const Vec3 now = root.LocalScale();
+  const float s[3] = {now.x, now.y, now.z};
+  btScalar m[3], t[3];
+  for (int i = 0; i < 3; ++i) {
+    const btScalar k = s[a.axis[i]] / a.scale[a.axis[i]];
+    m[i] = k * a.diagonal[i];
+    t[i] = k * a.lever[i] + a.origin[i];
+  }
+  lazy.moved.m.setValue(m[0], 0, 0, 0, m[1], 0, 0, 0, m[2]);
+  lazy.moved.t.setValue(t[0], t[1], t[2]);
+  return true;
+}
+
+}  // namespace
+
 LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go, ObjectInfo* info) {
   if (!info) info = s->objects.Find(&go);
   if (info && info->lazy && info->lazy->body == &body) return info->lazy;
@@ -216,6 +285,7 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   }
   KeepHead(lazy);
   Unstale(body, lazy);
+  lazy.anchor.frame = 0;  // its move starts afresh
   if (!Invert(InBody(pose, root->GetTransform().LocalToWorld()), lazy.back)) {
     Forget(body, *root);
     return;
@@ -240,6 +310,8 @@ void CollisionScene::RefreshStale(CollisionGroup& body) {
 // along with their roots.
 void CollisionScene::CarryStale(CollisionGroup& body) {
   if (body.stale.empty() && body.unplacedSubtrees.empty()) return;
+  WatchFrame(body);
+  const uint32_t frame = body.frame.count;
   std::vector<GameObject*>& unsure = s->staleRoots;
   unsure.clear();
   // Two stages: a subtree further ahead, then the root object it names.
@@ -255,7 +327,15 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       unsure.push_back(go);
       continue;
     }
-    const Mat4 world = UncachedWorld(go->GetTransform());
+    const Transform& t = go->GetTransform();
+    // A wobble (its scale alone changed since the last full carry) keeps the
+    // root's axes square: its colliders still line up, and it is carried
+    // with a few products.
+    if (lazy->carryable && !lazy->anyOut && CarryByScale(*lazy, t, frame)) {
+      if (lazy->leaf != collision::BoundsTree::kNoLeaf) FitLeaf(body, *lazy, Map(lazy->moved, lazy->bound));
+      continue;
+    }
+    const Mat4 world = UncachedWorld(t);
     if (!Carryable(*lazy, world)) {
       unsure.push_back(go);
       continue;
@@ -264,7 +344,9 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       unsure.push_back(go);  // re-read until each of its colliders is back in range
       continue;
     }
-    lazy->moved = Then(InBody(body.world, world), lazy->back);
+    const Affine inBody = InBody(body.world, world);
+    lazy->moved = Then(inBody, lazy->back);
+    Anchor(*lazy, t, inBody, frame);
     if (lazy->leaf == collision::BoundsTree::kNoLeaf) continue;  // placed below
     const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
     FitLeaf(body, *lazy, carried);

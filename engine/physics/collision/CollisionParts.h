@@ -41,6 +41,7 @@
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/LayerMatrix.h"
 #include "engine/physics/collision/BoundsTree.h"
+#include "engine/physics/collision/ScaleAnchor.h"
 #include "engine/physics/collision/ShapeCache.h"
 #include "engine/physics/collision/TouchTable.h"
 
@@ -410,6 +411,7 @@ struct alignas(64) LazySubtree {
   // beyond it when the rest (its decorations) are of layers that do not pair.
   // Kept by KeepHead wherever members change.
   SubtreeMember head{};
+  ScaleAnchor anchor;  // stale: for a move of its root's scale alone (see CarryStale)
 };
 
 inline void KeepHead(LazySubtree& lazy) {
@@ -551,6 +553,7 @@ struct CollisionGroup {
   std::vector<GameObject*> unplacedSubtrees;          // roots of subtrees without a leaf yet
   collision::BoundsTree subtrees;                     // their bounds (carried), body space
   Vec3 scale{1, 1, 1};                                // body root's lossy scale at the last sync
+  BodyFrame frame;                                    // as its subtrees were last carried
   // Lone colliders:
   ColliderProxy* lone = nullptr;
   // Touches this group takes part in (see Confirm).
