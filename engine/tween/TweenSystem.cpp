@@ -1,6 +1,7 @@
 #include "engine/tween/TweenSystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -26,18 +27,29 @@ TweenSystem::~TweenSystem() {
   engine.Withdraw<TweenSystem>(*this);
 }
 
-Vec3 TweenSystem::Tween::ValueAt(float time) const {
+Vec3 TweenSystem::Tween::ValueAt(float time, Swings& swings) const {
   if (time >= duration - kEndSlack) return EndValue();
-  const float u = std::clamp(time / duration, 0.f, 1.f);
   if (kind == Kind::ScaleTo) {
+    const float u = std::clamp(time / duration, 0.f, 1.f);
     const float eased = 1.f - (1.f - u) * (1.f - u);  // ease out: quick start, gentle landing
     return from + (to - from) * eased;
   }
+  return from + to * swings.At(time, duration, vibrato, elasticity);
+}
+
+float TweenSystem::Swings::At(float time, float duration, int vibrato, float elasticity) {
+  const uint32_t t = std::bit_cast<uint32_t>(time), d = std::bit_cast<uint32_t>(duration),
+                 e = std::bit_cast<uint32_t>(elasticity);
+  Entry& entry = entries[((t ^ (d * 0x9E3779B1u)) * 0x85EBCA6Bu) >> 24];
+  if (entry.time == t && entry.duration == d && entry.vibrato == vibrato && entry.elasticity == e)
+    return entry.swing;
   // Damped sine: `vibrato` half-swings, the amplitude falling linearly to 0;
   // swings against the punch are scaled by the elasticity.
+  const float u = std::clamp(time / duration, 0.f, 1.f);
   float wave = std::sin(u * static_cast<float>(vibrato) * kPi);
   if (wave < 0) wave *= elasticity;
-  return from + to * (wave * (1.f - u));
+  entry = {t, d, e, vibrato, wave * (1.f - u)};
+  return entry.swing;
 }
 
 uint64_t TweenSystem::KeyOf(const GameObject& go) {
@@ -47,6 +59,7 @@ uint64_t TweenSystem::KeyOf(const GameObject& go) {
 
 void TweenSystem::Start(Transform& transform, Tween tween) {
   tween.target = &transform.GetGameObject();
+  tween.object = &transform.GetGameObject();
   tween.written = transform.LocalScale();
   tween.key = KeyOf(transform.GetGameObject());
   *running.TryEmplace(tween.key).first = static_cast<uint32_t>(tweens.size());
@@ -123,11 +136,11 @@ void TweenSystem::Advance(const Clock& clock) {
   const bool fetch = tweens.size() >= kMany;
   size_t live = 0;
   for (size_t i = 0; i < tweens.size(); ++i) {
-    if (fetch && i + kAhead < tweens.size())
-      if (GameObject* ahead = tweens[i + kAhead].target.Get()) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->GetTransform());
-      }
+    if (fetch && i + kAhead < tweens.size()) {
+      // By address: resolving the handle ahead too would cost what the fetch saves.
+      const char* ahead = reinterpret_cast<const char*>(tweens[i + kAhead].object);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+    }
     Tween& tw = tweens[i];
     if (tw.done) continue;
     GameObject* go = tw.target.Get();
@@ -137,7 +150,7 @@ void TweenSystem::Advance(const Clock& clock) {
       tw.done = true;
     } else {
       tw.elapsed += dt;
-      const Vec3 value = tw.ValueAt(tw.elapsed);
+      const Vec3 value = tw.ValueAt(tw.elapsed, swings);
       if (value != tw.written) t->SetLocalScale(value);
       tw.written = value;
       tw.done = tw.elapsed >= tw.duration - kEndSlack;
