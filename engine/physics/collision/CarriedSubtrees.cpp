@@ -39,11 +39,13 @@ void Anchor(LazySubtree& lazy, const Transform& root, const Affine& inBody, uint
     taken[along] = true;
     a.axis[along] = static_cast<uint8_t>(c);
   }
+  a.straight = a.axis[0] == 0 && a.axis[1] == 1 && a.axis[2] == 2;
   a.position = root.LocalPosition();
   a.rotation = root.LocalRotation();
   const Vec3 scale = root.LocalScale();
-  a.scale[0] = scale.x, a.scale[1] = scale.y, a.scale[2] = scale.z;
+  const float local[3] = {scale.x, scale.y, scale.z};
   for (int i = 0; i < 3; ++i) {
+    a.scale[i] = local[a.axis[i]];
     if (!std::isfinite(a.scale[i]) || a.scale[i] == 0) return;
     a.origin[i] = inBody.t[i];
     a.diagonal[i] = m[i][i];
@@ -54,22 +56,31 @@ void Anchor(LazySubtree& lazy, const Transform& root, const Affine& inBody, uint
 }
 
 // A stale subtree whose root changed only its scale since it was anchored (in
-// a body whose frame stayed): its move from the anchor's. False where
-// anything else changed; then the move is worked out in full.
-bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame) {
+// a body whose frame stayed): its move from the anchor's, and its bounds
+// carried by it into `carried`. False where anything else changed; then the
+// move is worked out in full.
+bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame, btDbvtVolume& carried) {
   const ScaleAnchor& a = lazy.anchor;
   if (a.frame != frame || root.LocalPosition() != a.position || root.LocalRotation() != a.rotation)
     return false;
   const Vec3 now = root.LocalScale();
-  const float s[3] = {now.x, now.y, now.z};
+  btScalar k[3] = {now.x, now.y, now.z};
+  if (!a.straight) {
+    const btScalar local[3] = {k[0], k[1], k[2]};
+    for (int i = 0; i < 3; ++i) k[i] = local[a.axis[i]];
+  }
   btScalar m[3], t[3];
   for (int i = 0; i < 3; ++i) {
-    const btScalar k = s[a.axis[i]] / a.scale[a.axis[i]];
-    m[i] = k * a.diagonal[i];
-    t[i] = k * a.lever[i] + a.origin[i];
+    k[i] /= a.scale[i];
+    m[i] = k[i] * a.diagonal[i];
+    t[i] = k[i] * a.lever[i] + a.origin[i];
   }
   lazy.moved.m.setValue(m[0], 0, 0, 0, m[1], 0, 0, 0, m[2]);
   lazy.moved.t.setValue(t[0], t[1], t[2]);
+  // Map(moved, bound) in the same arithmetic: the zero entries add nothing.
+  const btVector3 c = lazy.bound.Center(), e = lazy.bound.Extents();
+  carried = btDbvtVolume::FromCE(btVector3(m[0] * c.x() + t[0], m[1] * c.y() + t[1], m[2] * c.z() + t[2]),
+                                 btVector3(std::fabs(m[0]) * e.x(), std::fabs(m[1]) * e.y(), std::fabs(m[2]) * e.z()));
   return true;
 }
 
@@ -331,8 +342,9 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
     // A wobble (its scale alone changed since the last full carry) keeps the
     // root's axes square: its colliders still line up, and it is carried
     // with a few products.
-    if (lazy->carryable && !lazy->anyOut && CarryByScale(*lazy, t, frame)) {
-      if (lazy->leaf != collision::BoundsTree::kNoLeaf) FitLeaf(body, *lazy, Map(lazy->moved, lazy->bound));
+    btDbvtVolume scaled;
+    if (lazy->carryable && !lazy->anyOut && CarryByScale(*lazy, t, frame, scaled)) {
+      if (lazy->leaf != collision::BoundsTree::kNoLeaf) FitLeaf(body, *lazy, scaled);
       continue;
     }
     const Mat4 world = UncachedWorld(t);

@@ -23,7 +23,7 @@ struct BodyFrame {
 
 // A carried subtree's root as it was when its move was last worked out in
 // full, in a frame whose axes map onto the body's axes exactly (a root not
-// turned against the body), with that move then: a diagonal map and an offset.
+// turned against the body has), with that move then: a diagonal map and an offset.
 // While the root keeps its parent, local position and rotation, and the body
 // keeps its frame, a new scale s makes the move
 //   m = k * diagonal,  t = k * (offset - origin) + origin,  k = s / scale,
@@ -32,10 +32,11 @@ struct BodyFrame {
 struct ScaleAnchor {
   uint32_t frame = 0;  // the body's BodyFrame::count then; 0: no anchor
   uint8_t axis[3] = {0, 1, 2};  // axis[i]: the root's local axis along body axis i
+  bool straight = true;         // each along its own
   Vec3 position;                // the root's local pose then
   Quat rotation;
-  float scale[3] = {1, 1, 1};
   // By body axis:
+  float scale[3] = {1, 1, 1};     // the root's local scale then
   float origin[3] = {0, 0, 0};    // the root's origin in body space
   float diagonal[3] = {1, 1, 1};  // the move's map (it had no other entries)
   float lever[3] = {0, 0, 0};     // the move's offset less the origin
