@@ -27,7 +27,9 @@ TweenSystem::~TweenSystem() {
   engine.Withdraw<TweenSystem>(*this);
 }
 
-Vec3 TweenSystem::Tween::ValueAt(float time, Swings& swings) const {
+// Asked for every running tween every frame: kept inline, the work of a
+// swing not kept yet out of line.
+inline Vec3 TweenSystem::Tween::ValueAt(float time, Swings& swings) const {
   if (time >= duration - kEndSlack) return EndValue();
   if (kind == Kind::ScaleTo) {
     const float u = std::clamp(time / duration, 0.f, 1.f);
@@ -37,18 +39,24 @@ Vec3 TweenSystem::Tween::ValueAt(float time, Swings& swings) const {
   return from + to * swings.At(time, duration, vibrato, elasticity);
 }
 
-float TweenSystem::Swings::At(float time, float duration, int vibrato, float elasticity) {
+inline float TweenSystem::Swings::At(float time, float duration, int vibrato, float elasticity) {
   const uint32_t t = std::bit_cast<uint32_t>(time), d = std::bit_cast<uint32_t>(duration),
                  e = std::bit_cast<uint32_t>(elasticity);
   Entry& entry = entries[((t ^ (d * 0x9E3779B1u)) * 0x85EBCA6Bu) >> 24];
   if (entry.time == t && entry.duration == d && entry.vibrato == vibrato && entry.elasticity == e)
     return entry.swing;
+  return Work(entry, time, duration, vibrato, elasticity);
+}
+
+[[gnu::noinline]] float TweenSystem::Swings::Work(Entry& entry, float time, float duration, int vibrato,
+                                                  float elasticity) {
   // Damped sine: `vibrato` half-swings, the amplitude falling linearly to 0;
   // swings against the punch are scaled by the elasticity.
   const float u = std::clamp(time / duration, 0.f, 1.f);
   float wave = std::sin(u * static_cast<float>(vibrato) * kPi);
   if (wave < 0) wave *= elasticity;
-  entry = {t, d, e, vibrato, wave * (1.f - u)};
+  entry = {std::bit_cast<uint32_t>(time), std::bit_cast<uint32_t>(duration), std::bit_cast<uint32_t>(elasticity),
+           vibrato, wave * (1.f - u)};
   return entry.swing;
 }
 

@@ -66,6 +66,7 @@ class TweenSystem final : public FrameSystem {
       int vibrato = 0;                                  // 0: empty (a punch has at least 1)
       float swing = 0;
     };
+    static float Work(Entry& entry, float time, float duration, int vibrato, float elasticity);
     std::array<Entry, 256> entries{};
   };
 

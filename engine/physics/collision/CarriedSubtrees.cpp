@@ -4,6 +4,8 @@
 
 #include "engine/physics/collision/CollisionParts.h"
 
+#include <cstring>
+
 namespace engine {
 
 namespace {
@@ -61,7 +63,11 @@ void Anchor(LazySubtree& lazy, const Transform& root, const Affine& inBody, uint
 // move is worked out in full.
 bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame, btDbvtVolume& carried) {
   const ScaleAnchor& a = lazy.anchor;
-  if (a.frame != frame || root.LocalPosition() != a.position || root.LocalRotation() != a.rotation)
+  // Compared bit for bit: the same bits make the same full move.
+  const Vec3 position = root.LocalPosition();
+  const Quat rotation = root.LocalRotation();
+  if (a.frame != frame || std::memcmp(&position, &a.position, sizeof position) != 0 ||
+      std::memcmp(&rotation, &a.rotation, sizeof rotation) != 0)
     return false;
   const Vec3 now = root.LocalScale();
   btScalar k[3] = {now.x, now.y, now.z};
@@ -75,7 +81,8 @@ bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame, btDb
     m[i] = k[i] * a.diagonal[i];
     t[i] = k[i] * a.lever[i] + a.origin[i];
   }
-  lazy.moved.m.setValue(m[0], 0, 0, 0, m[1], 0, 0, 0, m[2]);
+  // Its other entries stay the zeros they were when it was anchored.
+  for (int i = 0; i < 3; ++i) lazy.moved.m[i][i] = m[i];
   lazy.moved.t.setValue(t[0], t[1], t[2]);
   // Map(moved, bound) in the same arithmetic: the zero entries add nothing.
   const btVector3 c = lazy.bound.Center(), e = lazy.bound.Extents();
@@ -89,14 +96,17 @@ bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame, btDb
 LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go, ObjectInfo* info) {
   if (!info) info = s->objects.Find(&go);
   if (info && info->lazy && info->lazy->body == &body) return info->lazy;
-  LazySubtree* lazy = body.lazy.Find(&go);
-  if (!lazy) return nullptr;
-  if (lazy->object.Get() != &go) {
-    // The address of a dead root: a stranger's.
-    Forget(body, go);
-    return nullptr;
-  }
-  return lazy;
+  // Out of line: every move of a wobbling cone asks, and finds it above.
+  return [&]() __attribute__((noinline)) -> LazySubtree* {
+    LazySubtree* lazy = body.lazy.Find(&go);
+    if (!lazy) return nullptr;
+    if (lazy->object.Get() != &go) {
+      // The address of a dead root: a stranger's.
+      Forget(body, go);
+      return nullptr;
+    }
+    return lazy;
+  }();
 }
 
 // A subtree about to go: its root's shortcut to it goes first. A dead root's
