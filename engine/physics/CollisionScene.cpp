@@ -1,6 +1,6 @@
 #include "engine/physics/CollisionScene.h"
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 // CollisionScene's work is spread over engine/physics/collision/, one file
 // per part (CollisionParts.h lists them); this file sets the scene up.

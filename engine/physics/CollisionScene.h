@@ -35,6 +35,7 @@ class GameObject;
 class Rigidbody;
 struct CollisionGroup;
 struct LazySubtree;
+struct ObjectInfo;
 
 class CollisionScene {
  public:
@@ -97,8 +98,6 @@ class CollisionScene {
 
  private:
   struct State;
-  struct ObjectInfo;
-  class ObjectTable;
 
   // Registration (collision/Registration.cpp).
   void Register(Collider& collider, uint32_t id, uint8_t layer);

@@ -2,7 +2,7 @@
 // in a tree in body space, or one collider alone), their members, and Sync,
 // which brings the broadphase up to the moves taken in.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 

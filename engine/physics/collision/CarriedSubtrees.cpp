@@ -2,7 +2,7 @@
 // its decorations), carried by their bounds and re-read only where they meet
 // something. See LazySubtree.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // broadphase (layer-filtered there); each is then tested collider by
 // collider, through the body's tree and its carried subtrees.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 

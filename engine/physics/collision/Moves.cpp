@@ -1,7 +1,7 @@
 // CollisionScene: transform moves, queued as they happen and turned into
 // pose updates at the next Sync.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 // CollisionScene: sphere-overlap queries, and the from-scratch read of every
 // pair that tests compare the kept touches with.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 

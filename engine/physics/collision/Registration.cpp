@@ -1,7 +1,7 @@
 // CollisionScene: colliders and bodies joining and leaving, and which body a
 // collider belongs to.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 #include <bit>
 

@@ -1,7 +1,7 @@
 // CollisionScene: touching pairs confirmed and ended in the touch table
 // (TouchTable.h), and the groups' lists of them kept tidy.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
