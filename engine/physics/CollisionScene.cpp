@@ -42,7 +42,7 @@ void CollisionScene::DetachAll() {
   s->proxies.Clear();
   s->objects.Clear();
   s->touches.Clear();
-  s->pendingMoves.clear();
+  s->moves.Clear();
   s->syncQueue.clear();
   s->pairQueue.clear();
   s->pendingAdds.clear();

@@ -36,6 +36,9 @@ class Rigidbody;
 struct CollisionGroup;
 struct LazySubtree;
 struct ObjectInfo;
+namespace collision {
+struct Move;
+}
 
 class CollisionScene {
  public:
@@ -111,8 +114,7 @@ class CollisionScene {
   void Prune(GameObject& go);
 
   // Moves (collision/Moves.cpp).
-  struct Move;
-  void ProcessDirect(const Move& move);
+  void ProcessDirect(const collision::Move& move);
   void Walk(GameObject& root, CollisionGroup* owner);
 
   // Carried subtrees (collision/CarriedSubtrees.cpp).

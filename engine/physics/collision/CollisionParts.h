@@ -15,7 +15,8 @@
 //   Broadphase.cpp         groups in Bullet's broadphase, their members' trees, and Sync
 //   Registration.cpp       colliders and bodies joining and leaving; colliders
 //                          waiting for a partner layer
-//   Moves.cpp              transform moves turned into pose updates
+//   MoveQueue.h            transform moves as they arrive, each object taken once a batch
+//   Moves.cpp              those moves turned into pose updates
 //   LazySubtree.h          a wobbling part of a body carried by its bounds
 //   CarriedSubtrees.cpp    the scene carrying, re-reading and forgetting them
 //   Affine.h               poses in a body's frame, with scale and skew kept

@@ -24,6 +24,7 @@
 #include "engine/physics/collision/CollisionGroup.h"
 #include "engine/physics/collision/CollisionParts.h"
 #include "engine/physics/collision/LazySubtree.h"
+#include "engine/physics/collision/MoveQueue.h"
 #include "engine/physics/collision/ObjectTable.h"
 #include "engine/physics/collision/ShapeCache.h"
 #include "engine/physics/collision/TouchTable.h"
@@ -62,17 +63,6 @@ inline btDefaultCollisionConstructionInfo SmallPools() {
   info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
   return info;
 }
-
-// A direct move being taken in, with what was read of its object while it
-// was in the cache, so that the object is visited once.
-struct CollisionScene::Move {
-  GameObject* go;
-  Transform* parent;        // go's parent
-  ObjectInfo* info;         // go's entry, or null (entries never move while moves are taken in)
-  LazySubtree* lazy;        // the subtree the entry named then, to fetch ahead
-  CollisionGroup* owner = nullptr;
-  bool covered = false;     // an ancestor below its body moved too
-};
 
 // A body against a lone collider, as its test sees them: the collider in body
 // space, and the body's subtrees whose leaves meet it as of the tree's version.
@@ -117,7 +107,7 @@ struct CollisionScene::State {
 
   TouchTable touches;
 
-  std::vector<std::pair<Ref<GameObject>, bool>> pendingMoves;
+  MoveQueue moves;
   std::vector<uint32_t> syncQueue, pairQueue;
 
   uint32_t nextProxyId = 1, nextGroupId = 1;
@@ -141,7 +131,6 @@ struct CollisionScene::State {
     ColliderProxy* second;
   };
   std::vector<Began> began;
-  std::vector<Move> directs, covered;
   // A pair of groups Detect tests this step, keyed by their ids.
   struct PairToTest {
     uint64_t key;
