@@ -137,21 +137,16 @@ class CollisionScene {
   void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume,
                     std::vector<LazySubtree*>& hits);
 
-  // The broadphase's groups and their members (collision/Broadphase.cpp).
-  CollisionGroup& NewGroup(Rigidbody* body, GameObject& root);
+  // The broadphase's groups and their members (collision/Broadphase.cpp; the
+  // groups themselves are the group table's, collision/GroupTable.h).
   void DeleteGroup(CollisionGroup& group);
-  CollisionGroup* FindGroup(uint32_t id) const;
   void AddMember(CollisionGroup& body, ColliderProxy& proxy);
   void RemoveMember(CollisionGroup& body, ColliderProxy& proxy);
   void MakeLone(ColliderProxy& proxy);
-  void AddToWorld(CollisionGroup& group);
-  void RemoveFromWorld(CollisionGroup& group);
-  void FlushAdds();
   void QueueSync(CollisionGroup& group);
   void QueueMember(ColliderProxy& proxy);
   void PlaceUnplaced(CollisionGroup& body);
   void SyncGroup(CollisionGroup& group);
-  void SendBounds(CollisionGroup& group);
   void UpdateMember(CollisionGroup& body, ColliderProxy& proxy, const btTransform& bodyPose);
   void UpdateLone(CollisionGroup& group);
 

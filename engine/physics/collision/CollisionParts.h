@@ -12,7 +12,9 @@
 //   ColliderProxy.h        one registered collider
 //   CollisionGroup.h       a group: a body, or a lone collider, in the broadphase
 //   ObjectTable.h          what physics keeps per object, found without hashing
-//   Broadphase.cpp         groups in Bullet's broadphase, their members' trees, and Sync
+//   GroupTable.h, .cpp     the groups by id with Bullet's broadphase and world: their
+//                          queues for Sync and Detect, joining and leaving the world
+//   Broadphase.cpp         groups' members and their trees, and Sync
 //   Registration.cpp       colliders and bodies joining and leaving; colliders
 //                          waiting for a partner layer
 //   MoveQueue.h            transform moves as they arrive, each object taken once a batch

@@ -23,6 +23,7 @@
 #include "engine/physics/collision/ColliderProxy.h"
 #include "engine/physics/collision/CollisionGroup.h"
 #include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/GroupTable.h"
 #include "engine/physics/collision/LazySubtree.h"
 #include "engine/physics/collision/MoveQueue.h"
 #include "engine/physics/collision/ObjectTable.h"
@@ -30,39 +31,6 @@
 #include "engine/physics/collision/TouchTable.h"
 
 namespace engine {
-
-namespace collision {
-struct ObjectCollector final : btBroadphaseAabbCallback {
-  bool process(const btBroadphaseProxy* proxy) override {
-    out.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return true;
-  }
-  std::vector<btCollisionObject*> out;
-};
-}  // namespace collision
-
-// The broadphase's pair filter: a pair of groups is kept only if at least one
-// is a body and some collider of one pairs with some collider of the other.
-struct LayerFilter final : btOverlapFilterCallback {
-  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-    const auto* ga = static_cast<const CollisionGroup*>(
-        static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
-    const auto* gb = static_cast<const CollisionGroup*>(
-        static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
-    return (ga->body || gb->body) && (ga->layers & gb->pairsWith) != 0;
-  }
-};
-
-// Bullet's pools of contact manifolds and pair algorithms, smaller than its
-// default of 4 096 each: filling those touches about 4 MB at every start,
-// while contacts here are tested a pair at a time and few are alive at once
-// (a full pool falls back to the heap).
-inline btDefaultCollisionConstructionInfo SmallPools() {
-  btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 256;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
-  return info;
-}
 
 // A body against a lone collider, as its test sees them: the collider in body
 // space, and the body's subtrees whose leaves meet it as of the tree's version.
@@ -78,17 +46,12 @@ struct CollisionScene::LoneLookup {
 
 struct CollisionScene::State {
   LayerMatrix layers;
-  LayerFilter filter;
-  btDefaultCollisionConfiguration config{SmallPools()};
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  GroupTable groups;
   btSphereShape querySphere{1};
   btCollisionObject queryObject;
-  ShapeCache shapes{dispatcher, world};
+  ShapeCache shapes{groups.Dispatcher(), groups.World()};
 
   ObjectTable objects;
-  std::unordered_map<uint32_t, std::unique_ptr<CollisionGroup>> groups;
   IdMap<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
 
   // Colliders of a layer that pairs with no layer present yet (a cream hat
@@ -108,14 +71,8 @@ struct CollisionScene::State {
   TouchTable touches;
 
   MoveQueue moves;
-  std::vector<uint32_t> syncQueue, pairQueue;
 
-  uint32_t nextProxyId = 1, nextGroupId = 1;
-  // Leaves of the broadphase's static tree when it was last rebuilt.
-  int staticLeaves = 0;
-  // Groups waiting to join Bullet's world, and the shuffle that joins them.
-  std::vector<uint32_t> pendingAdds;
-  uint32_t shuffleState = 12345;
+  uint32_t nextProxyId = 1;
   size_t lastSynced = 0, lastCandidates = 0;
   uint64_t syncs = 0;  // Syncs so far; Detect follows each at once
 
