@@ -111,7 +111,10 @@ void CollisionScene::UpdateLone(CollisionGroup& g) {
   g.object.setWorldTransform(g.world);
 }
 
-void CollisionScene::QueueSync(CollisionGroup& g) { s->groups.QueueSync(g); }
+// Most calls find the group queued already: those return before reaching the table.
+void CollisionScene::QueueSync(CollisionGroup& g) {
+  if (!g.queued) s->groups.QueueSync(g);
+}
 
 void CollisionScene::QueueMember(ColliderProxy& p) {
   if (!p.queued) {

@@ -71,24 +71,26 @@ class MoveQueue {
 
 template <class Find, class Indirect>
 std::vector<Move>& MoveQueue::Take(Find&& find, Indirect&& indirect) {
-  batch = NextBatch();
+  // Kept in locals: for all the compiler knows, storing an object's number
+  // could change the members, which it would then read again each move.
+  const uint32_t now = batch = NextBatch();
   directs.clear();
   covered.clear();
   // Each move visits its object once, here: what the moves are judged by is
   // read now and kept with the move. The objects of moves a little ahead are
   // fetched meanwhile.
   const size_t count = pending.size();
-  many = count >= kMany;
+  const bool fetch = many = count >= kMany;
   for (size_t i = 0; i < count; ++i) {
-    if (many && i + kAhead < count)
+    if (fetch && i + kAhead < count)
       if (GameObject* ahead = pending[i + kAhead].first.Get()) PrefetchObject(ahead);
     auto& [ref, direct] = pending[i];
     GameObject* go = ref.Get();
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
     if (direct) {
-      if (go->physicsMoved == batch) continue;
-      go->physicsMoved = batch;
+      if (go->physicsMoved == now) continue;
+      go->physicsMoved = now;
       ObjectInfo* info = find(go);
       directs.push_back({go, go->GetTransform().Parent(), info, info ? info->lazy : nullptr});
     } else {
