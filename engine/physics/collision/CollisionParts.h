@@ -17,12 +17,12 @@
 //   Broadphase.cpp         groups' members and their trees, and Sync
 //   Registration.cpp       colliders and bodies joining and leaving; colliders
 //                          waiting for a partner layer
-//   MoveQueue.h            transform moves as they arrive, each object taken once a batch
+//   MoveQueue.h, .cpp      transform moves as they arrive, each object taken once a batch
 //   Moves.cpp              those moves turned into pose updates
 //   LazySubtree.h          a wobbling part of a body carried by its bounds
 //   CarriedSubtrees.cpp    the scene carrying, re-reading and forgetting them
-//   Affine.h               poses in a body's frame, with scale and skew kept
 //   BoundsTree.cpp         the tree of those parts' bounds, in arrays of its own
+//   Affine.h               poses in a body's frame, with scale and skew kept
 //   Detection.cpp          Detect: pairs from the broadphase tested collider by collider
 //   TouchTable.h           touching pairs kept between steps, and their ends
 //   TouchRecords.cpp       the scene confirming and ending them
@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -148,15 +147,6 @@ inline uint32_t LaterLayers(int layer) { return layer >= LayerMatrix::kLayers - 
 inline uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
-}
-
-// A fixed shuffle (an LCG), so runs repeat exactly.
-template <class T>
-inline void Shuffle(std::vector<T>& v, uint32_t& state) {
-  for (size_t i = v.size(); i > 1; --i) {
-    state = 1664525u * state + 1013904223u;
-    std::swap(v[i - 1], v[(state >> 8) % i]);
-  }
 }
 
 // Bullet's broadphase corrupts its trees (double frees, runaway recursion) on

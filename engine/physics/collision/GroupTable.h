@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -22,6 +23,15 @@ namespace engine {
 class Rigidbody;
 
 namespace collision {
+
+// A fixed shuffle (an LCG), so runs repeat exactly.
+template <class T>
+inline void Shuffle(std::vector<T>& v, uint32_t& state) {
+  for (size_t i = v.size(); i > 1; --i) {
+    state = 1664525u * state + 1013904223u;
+    std::swap(v[i - 1], v[(state >> 8) % i]);
+  }
+}
 
 struct ObjectCollector final : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
