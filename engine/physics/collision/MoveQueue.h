@@ -40,7 +40,7 @@ class MoveQueue {
   // moved objects stay in the cache anyway).
   static constexpr size_t kAhead = 8, kMany = 256;
 
-  void Add(GameObject& go, bool direct) { pending.emplace_back(&go, direct); }
+  void Add(GameObject& go, bool direct) { pending.push_back({&go, &go, direct}); }
   bool Empty() const { return pending.empty(); }
   void Clear() { pending.clear(); }
 
@@ -63,7 +63,12 @@ class MoveQueue {
  private:
   static uint32_t NextBatch();
 
-  std::vector<std::pair<Ref<GameObject>, bool>> pending;
+  struct Pending {
+    Ref<GameObject> ref;
+    GameObject* object;  // ref's address then, only to fetch it ahead (it may be gone)
+    bool direct;
+  };
+  std::vector<Pending> pending;
   std::vector<Move> directs, covered;
   uint32_t batch = 0;
   bool many = false;
@@ -82,9 +87,9 @@ std::vector<Move>& MoveQueue::Take(Find&& find, Indirect&& indirect) {
   const size_t count = pending.size();
   const bool fetch = many = count >= kMany;
   for (size_t i = 0; i < count; ++i) {
-    if (fetch && i + kAhead < count)
-      if (GameObject* ahead = pending[i + kAhead].first.Get()) PrefetchObject(ahead);
-    auto& [ref, direct] = pending[i];
+    // By address: resolving the handle ahead too would cost what the fetch saves.
+    if (fetch && i + kAhead < count) PrefetchObject(pending[i + kAhead].object);
+    const auto& [ref, object, direct] = pending[i];
     GameObject* go = ref.Get();
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;

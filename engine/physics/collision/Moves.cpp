@@ -25,6 +25,13 @@ void CollisionScene::ProcessMoves() {
   // ProcessDirect reads a move's entry and the subtree it names; those of
   // moves a little ahead are fetched meanwhile (a subtree named then may be
   // gone by the time its move is taken in: only its address is used here).
+  // Moves of siblings (a stack's cones, one after another) walk up the same
+  // way: the body and whether an ancestor moved hold for every move with
+  // the same parent, since nothing read on the way changes while moves are
+  // taken in (see below).
+  Transform* lastParent = nullptr;
+  CollisionGroup* lastOwner = nullptr;
+  bool lastCovered = false;
   for (size_t i = 0; i < directs.size(); ++i) {
     if (fetch && i + kAhead < directs.size())
       if (const LazySubtree* ahead = directs[i + kAhead].lazy) {
@@ -37,14 +44,22 @@ void CollisionScene::ProcessMoves() {
       QueueSync(*m.info->body);
       continue;
     }
-    for (Transform* t = m.parent; t; t = t->Parent()) {
-      GameObject& up = t->GetGameObject();
-      ObjectInfo* upInfo = s->objects.Find(&up);
-      if (upInfo && upInfo->body) {
-        m.owner = upInfo->body;
-        break;
+    if (m.parent && m.parent == lastParent) {
+      m.owner = lastOwner;
+      m.covered = lastCovered;
+    } else {
+      for (Transform* t = m.parent; t; t = t->Parent()) {
+        GameObject& up = t->GetGameObject();
+        ObjectInfo* upInfo = s->objects.Find(&up);
+        if (upInfo && upInfo->body) {
+          m.owner = upInfo->body;
+          break;
+        }
+        if (s->moves.MovedNow(up)) m.covered = true;
       }
-      if (s->moves.MovedNow(up)) m.covered = true;
+      lastParent = m.parent;
+      lastOwner = m.owner;
+      lastCovered = m.covered;
     }
     // Taking a move in changes no body and no batch number read above, so
     // the moves after it are judged as before.
