@@ -343,8 +343,9 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
     if (i + kAhead < count) PrefetchObject(body.stale[i + kAhead]->go);
     LazySubtree* lazy = body.stale[i];
     GameObject* go = lazy->go;
-    // A root that died, went inactive or changed parent is re-read instead.
-    if (!RootHolds(*lazy)) {
+    // A root that died, went inactive or changed parent is re-read instead;
+    // one whose move this Sync took in holds.
+    if (lazy->heardAt != s->takeIns && !RootHolds(*lazy)) {
       unsure.push_back(go);
       continue;
     }

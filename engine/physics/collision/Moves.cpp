@@ -8,6 +8,7 @@ namespace engine {
 void CollisionScene::QueueMove(GameObject& go, bool direct) { s->moves.Add(go, direct); }
 
 void CollisionScene::ProcessMoves() {
+  ++s->takeIns;  // counted even when empty: a Sync's own call tells its moves from earlier ones
   if (s->moves.Empty()) return;
   // Each move visits its object once, as the queue takes it in; a body root
   // moved indirectly (with an ancestor) only needs its pose sent again.
@@ -82,6 +83,7 @@ void CollisionScene::ProcessDirect(const Move& move) {
   // carried at the sync. Subtrees never nest, so none lies above it: the
   // common move (a wobbling cone) needs no walk up the hierarchy.
   if (LazySubtree* lazy = FindLazy(*owner, go, move.info); lazy && lazy->parent == move.parent) {
+    lazy->heardAt = s->takeIns;
     if (!lazy->stale) {
       lazy->stale = true;
       lazy->staleIndex = owner->stale.size();
