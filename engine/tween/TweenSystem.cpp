@@ -1,7 +1,7 @@
 #include "engine/tween/TweenSystem.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 
@@ -15,6 +15,12 @@ namespace {
 // Frame times summed in float fall a hair short of the duration; a tween that
 // close to its end is finished, so it ends in the frame its duration runs out.
 constexpr float kEndSlack = 1e-4f;
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
 }  // namespace
 
 TweenSystem::TweenSystem(Engine& engine) : engine(engine) {
@@ -40,8 +46,7 @@ inline Vec3 TweenSystem::Tween::ValueAt(float time, Swings& swings) const {
 }
 
 inline float TweenSystem::Swings::At(float time, float duration, int vibrato, float elasticity) {
-  const uint32_t t = std::bit_cast<uint32_t>(time), d = std::bit_cast<uint32_t>(duration),
-                 e = std::bit_cast<uint32_t>(elasticity);
+  const uint32_t t = Bits(time), d = Bits(duration), e = Bits(elasticity);
   Entry& entry = entries[((t ^ (d * 0x9E3779B1u)) * 0x85EBCA6Bu) >> 24];
   if (entry.time == t && entry.duration == d && entry.vibrato == vibrato && entry.elasticity == e)
     return entry.swing;
@@ -55,8 +60,7 @@ inline float TweenSystem::Swings::At(float time, float duration, int vibrato, fl
   const float u = std::clamp(time / duration, 0.f, 1.f);
   float wave = std::sin(u * static_cast<float>(vibrato) * kPi);
   if (wave < 0) wave *= elasticity;
-  entry = {std::bit_cast<uint32_t>(time), std::bit_cast<uint32_t>(duration), std::bit_cast<uint32_t>(elasticity),
-           vibrato, wave * (1.f - u)};
+  entry = {Bits(time), Bits(duration), Bits(elasticity), vibrato, wave * (1.f - u)};
   return entry.swing;
 }
 
