@@ -84,10 +84,7 @@ bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame, btDb
   // Its other entries stay the zeros they were when it was anchored.
   for (int i = 0; i < 3; ++i) lazy.moved.m[i][i] = m[i];
   lazy.moved.t.setValue(t[0], t[1], t[2]);
-  // Map(moved, bound) in the same arithmetic: the zero entries add nothing.
-  const btVector3 c = lazy.bound.Center(), e = lazy.bound.Extents();
-  carried = btDbvtVolume::FromCE(btVector3(m[0] * c.x() + t[0], m[1] * c.y() + t[1], m[2] * c.z() + t[2]),
-                                 btVector3(std::fabs(m[0]) * e.x(), std::fabs(m[1]) * e.y(), std::fabs(m[2]) * e.z()));
+  carried = MapDiagonal(lazy.moved, lazy.bound);
   return true;
 }
 
