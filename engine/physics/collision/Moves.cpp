@@ -38,6 +38,7 @@ void CollisionScene::ProcessMoves() {
       if (const LazySubtree* ahead = directs[i + kAhead].lazy) {
         __builtin_prefetch(directs[i + kAhead].info);
         PrefetchLazy(ahead, 1);
+        __builtin_prefetch(&ahead->heardAt);  // written when its move is taken in
       }
     Move& m = directs[i];
     if (m.info && m.info->body) {
