@@ -21,7 +21,7 @@ HandleTable& Table() {
 }
 }  // namespace
 
-Object::Object() {
+void Object::TakeSlot() const {
   HandleTable& t = Table();
   uint32_t slot;
   if (!t.freeSlots.empty()) {
@@ -31,11 +31,12 @@ Object::Object() {
     slot = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back({});
   }
-  t.slots[slot].object = this;
+  t.slots[slot].object = const_cast<Object*>(this);
   handle = {slot, t.slots[slot].generation};
 }
 
 Object::~Object() {
+  if (handle.slot == UINT32_MAX) return;  // never referred to
   HandleTable& t = Table();
   Slot& s = t.slots[handle.slot];
   s.object = nullptr;
