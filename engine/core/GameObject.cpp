@@ -6,8 +6,15 @@
 
 namespace engine {
 
+namespace {
+const std::string& Untagged() {
+  static const std::string& untagged = Intern("Untagged");
+  return untagged;
+}
+}  // namespace
+
 GameObject::GameObject(Engine& engine, Scene& scene, std::string name)
-    : engine(engine), transform(*this), name(std::move(name)), scene(&scene) {}
+    : engine(engine), transform(*this), name(std::move(name)), scene(&scene), tag(&Untagged()) {}
 
 GameObject::~GameObject() {
   transform.Unlist();
@@ -19,7 +26,7 @@ GameObject::~GameObject() {
   }
   for (Transform* c : transform.children) {
     c->parent = nullptr;
-    c->listed = false;
+    if (c->cache) c->cache->listed = false;
   }
   // First to last, spelled out: clear() leaves the order to the standard
   // library, and the order decides which handle slots later objects reuse, so
@@ -28,10 +35,10 @@ GameObject::~GameObject() {
   components.clear();
 }
 
-void GameObject::SetTag(std::string newTag) {
-  if (newTag == tag) return;
-  std::string old = std::move(tag);
-  tag = std::move(newTag);
+void GameObject::SetTag(std::string_view newTag) {
+  if (newTag == *tag) return;
+  const std::string& old = *tag;
+  tag = &Intern(newTag);
   engine.scenes.TagChanged(*this, old, true);
 }
 

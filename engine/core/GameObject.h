@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/BlockPool.h"
+#include "engine/core/Interned.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
@@ -25,9 +26,9 @@ class GameObject final : public Object, public Pooled<GameObject> {
   GameObject(Engine& engine, Scene& scene, std::string name);
   ~GameObject() override;
 
-  const std::string& Tag() const { return tag; }
-  void SetTag(std::string newTag);
-  bool CompareTag(std::string_view t) const { return tag == t; }
+  const std::string& Tag() const { return *tag; }
+  void SetTag(std::string_view newTag);
+  bool CompareTag(std::string_view t) const { return *tag == t; }
 
   Transform& GetTransform() { return transform; }
   const Transform& GetTransform() const { return transform; }
@@ -118,7 +119,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
   Scene* scene;
 
  private:
-  std::string tag = "Untagged";
+  const std::string* tag;  // shared (see Intern): a handful of tags among thousands of objects
   std::vector<std::unique_ptr<Component>> components;
 };
 

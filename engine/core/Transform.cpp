@@ -30,40 +30,44 @@ void Transform::MarkWorldDirty(bool direct) {
   worldDirty = true;
   if (direct || (watched && !wasDirty)) owner.NotifyMoved(direct);
   if (wasDirty) return;
-  for (Transform* c : cleanChildren) {
-    c->listed = false;
+  // Clean, so it has a cache.
+  std::vector<Transform*>& clean = cache->cleanChildren;
+  for (Transform* c : clean) {
+    c->cache->listed = false;
     if (!c->worldDirty) c->MarkWorldDirty(false);
   }
-  cleanChildren.clear();
+  clean.clear();
 }
 
 void Transform::Unlist() {
-  if (!listed) return;
-  std::vector<Transform*>& list = parent->cleanChildren;
+  if (!Listed()) return;
+  std::vector<Transform*>& list = parent->cache->cleanChildren;
   Transform* last = list.back();
-  list[listIndex] = last;
-  last->listIndex = listIndex;
+  list[cache->listIndex] = last;
+  last->cache->listIndex = cache->listIndex;
   list.pop_back();
-  listed = false;
+  cache->listed = false;
 }
 
 const Mat4& Transform::LocalToWorld() const {
   if (worldDirty) {
+    if (!cache) cache = new WorldCache;
     Mat4 local = Mat4::TRS(localPosition, localRotation, localScale);
     if (parent) {
-      world = parent->LocalToWorld() * local;
+      cache->world = parent->LocalToWorld() * local;
       // Clean now: the parent's next change must reach it.
-      if (!listed) {
-        listed = true;
-        listIndex = static_cast<uint32_t>(parent->cleanChildren.size());
-        parent->cleanChildren.push_back(const_cast<Transform*>(this));
+      if (!cache->listed) {
+        std::vector<Transform*>& clean = parent->cache->cleanChildren;
+        cache->listed = true;
+        cache->listIndex = static_cast<uint32_t>(clean.size());
+        clean.push_back(const_cast<Transform*>(this));
       }
     } else {
-      world = local;
+      cache->world = local;
     }
     worldDirty = false;
   }
-  return world;
+  return cache->world;
 }
 
 Vec3 Transform::Position() const {
@@ -105,9 +109,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent) return;
   for (Transform* t = newParent; t; t = t->parent)
     if (t == this) return;  // would make a cycle
-  Vec3 pos = Position();
-  Quat rot = Rotation();
-  Vec3 scale = LossyScale();
+  // The world pose to keep, read only when it is kept: a new object put
+  // under its parent then never builds a world matrix.
+  Vec3 pos, scale;
+  Quat rot;
+  if (worldPositionStays) {
+    pos = Position();
+    rot = Rotation();
+    scale = LossyScale();
+  }
   Unlist();
   if (parent) {
     auto& sib = parent->children;

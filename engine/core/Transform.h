@@ -1,6 +1,8 @@
 #pragma once
 // Position, rotation and scale of a GameObject relative to its parent, with the
-// world pose derived on demand. World matrices are cached. A change marks
+// world pose derived on demand. World matrices are cached, apart from the
+// transform, for those whose world pose was read: most of a stack's
+// decorations never are, and a matrix each would be a fifth of them. A change marks
 // dirty only what was read since the last change: each transform lists its
 // children whose cache is clean, so moving a parent of a thousand children
 // that nobody reads costs the same as moving one with none. A clean
@@ -11,15 +13,28 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
 class GameObject;
+class Transform;
+
+/// What a transform keeps once its world pose has been read.
+struct WorldCache : Pooled<WorldCache> {
+  Mat4 world;
+  std::vector<Transform*> cleanChildren;  // children whose cache was filled since
+  uint32_t listIndex = 0;                 // place in the parent's cleanChildren, when listed
+  bool listed = false;
+};
 
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner(owner) {}
+  ~Transform() { delete cache; }
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
 
   GameObject& GetGameObject() const { return owner; }
 
@@ -72,18 +87,19 @@ class Transform {
   /// re-parented or destroyed).
   void Unlist();
 
+  bool Listed() const { return cache && cache->listed; }
+
   // What a move reads and writes first (see GameObject's layout).
   mutable bool worldDirty = true;
-  mutable bool listed = false;             // in parent->cleanChildren, at listIndex
-  mutable uint32_t listIndex = 0;
   Vec3 localPosition{};
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
   Transform* parent = nullptr;
   GameObject& owner;
   std::vector<Transform*> children;
-  mutable Mat4 world;
-  mutable std::vector<Transform*> cleanChildren;  // children whose cache was filled since
+  // Made on the first read of the world pose, kept while the transform lives.
+  // A clean transform has one, and so does every parent with clean children.
+  mutable WorldCache* cache = nullptr;
 };
 
 }  // namespace engine

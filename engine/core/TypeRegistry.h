@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/Interned.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -183,6 +184,12 @@ class TypeBuilder {
         Vec2 p = static_cast<T&>(c).*member;
         return Vec3{p.x, p.y, 0};
       };
+    } else if constexpr (std::is_same_v<D, SharedText>) {
+      f.kind = FieldKind::String;
+      f.set = [member](Component& c, const FieldValue& v) {
+        static_cast<T&>(c).*member = SharedText(std::get<std::string>(v));
+      };
+      f.get = [member](Component& c) -> FieldValue { return (static_cast<T&>(c).*member).str(); };
     } else if constexpr (std::is_same_v<D, JsonText>) {
       f.kind = FieldKind::Json;
       f.set = [member](Component& c, const FieldValue& v) {
@@ -243,7 +250,7 @@ class TypeBuilder {
       static_assert(sizeof(D) == 0, "unsupported field type");
     }
     if constexpr (!detail::IsRef<D>::value && !detail::IsRefList<D>::value && !std::is_same_v<D, Vec2> &&
-                  !std::is_same_v<D, JsonText> && !std::is_enum_v<D>) {
+                  !std::is_same_v<D, JsonText> && !std::is_same_v<D, SharedText> && !std::is_enum_v<D>) {
       f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = std::get<D>(v); };
       f.get = [member](Component& c) -> FieldValue { return static_cast<T&>(c).*member; };
     }

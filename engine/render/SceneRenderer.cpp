@@ -162,8 +162,8 @@ SceneRenderer::MeshSlot& SceneRenderer::SlotFor(const MeshRenderer& renderer) {
   if (slot.generation != h.generation || slot.name != renderer.mesh) {
     slot.generation = h.generation;
     slot.name = renderer.mesh;
-    slot.id = meshes.Find(renderer.mesh);
-    if (slot.id == kNoMesh && unknownMeshes.insert(renderer.mesh).second)
+    slot.id = meshes.Find(renderer.mesh.str());
+    if (slot.id == kNoMesh && unknownMeshes.insert(renderer.mesh.str()).second)
       Log::Error("render: ", renderer.GetGameObject().Path(), ": no mesh named '", renderer.mesh,
                  "'");
   }

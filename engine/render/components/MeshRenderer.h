@@ -1,10 +1,14 @@
 #pragma once
 // Draws one named mesh of the mesh library ("cube", or one a game defined) with a base
-// colour at its object's transform. Switching it off hides the mesh.
+// colour at its object's transform. Switching it off hides the mesh. Renderers
+// come from a pool of their own and hold the mesh's name as a shared copy: a
+// stack carries hundreds of thousands of them.
 
 #include <string>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
+#include "engine/core/Interned.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/render/components/MeshNames.h"
@@ -13,10 +17,10 @@ namespace engine {
 
 class Outline;
 
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component, public Pooled<MeshRenderer> {
   ENGINE_COMPONENT(MeshRenderer)
  public:
-  std::string mesh = "cube";
+  SharedText mesh = "cube";
   Color color{1, 1, 1, 1};
   /// Offset, rotation and scale of the mesh relative to its object, so a mesh
   /// can be shaped without a child object.
