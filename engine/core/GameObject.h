@@ -10,7 +10,9 @@
 #include "engine/core/BlockPool.h"
 #include "engine/core/Interned.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -23,7 +25,7 @@ struct TypeInfo;
 // another lie side by side (see BlockPool).
 class GameObject final : public Object, public Pooled<GameObject> {
  public:
-  GameObject(Engine& engine, Scene& scene, std::string name);
+  GameObject(Scene& scene, std::string name);
   ~GameObject() override;
 
   const std::string& Tag() const { return *tag; }
@@ -32,7 +34,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
 
   Transform& GetTransform() { return transform; }
   const Transform& GetTransform() const { return transform; }
-  Engine& GetEngine() const { return engine; }
+  Engine& GetEngine() const { return scene->GetEngine(); }
   Scene& GetScene() const { return *scene; }
 
   bool ActiveSelf() const { return activeSelf; }
@@ -67,7 +69,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
     CollectInChildren<T>(*this, includeInactive, out);
     return out;
   }
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+  const ComponentList& Components() const { return components; }
 
   /// Slash path from the scene root ("/Canvas/HelpText").
   std::string Path() const;
@@ -97,6 +99,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
  private:
   friend class Lifecycle;
   friend class Scene;
+  friend class Transform;
   void Attach(std::unique_ptr<Component> c);
   template <class T>
   static void CollectInChildren(GameObject& go, bool includeInactive, std::vector<T*>& out) {
@@ -109,7 +112,6 @@ class GameObject final : public Object, public Pooled<GameObject> {
   bool activeSelf = true;
   bool activeInHierarchy = false;
   bool inRoots = false;  // listed in its scene's roots (kept by Scene)
-  Engine& engine;
   Transform transform;
 
  public:
@@ -120,7 +122,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
 
  private:
   const std::string* tag;  // shared (see Intern): a handful of tags among thousands of objects
-  std::vector<std::unique_ptr<Component>> components;
+  ComponentList components;
 };
 
 }  // namespace engine

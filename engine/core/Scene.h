@@ -19,6 +19,7 @@ class Scene {
   Scene(const Scene&) = delete;
 
   int Number() const { return number; }
+  Engine& GetEngine() const { return engine; }
   /// A new object under `parent` (or a root). During a build (`constructing`)
   /// it gets no callbacks until the build is finished by Lifecycle::FinishBuild.
   GameObject* CreateGameObject(std::string name, Transform* parent = nullptr, bool constructing = false);

@@ -28,7 +28,7 @@ void Transform::MarkWorldDirty(bool direct) {
   // Below a clean one only the children listed clean need telling.
   bool wasDirty = worldDirty;
   worldDirty = true;
-  if (direct || (watched && !wasDirty)) owner.NotifyMoved(direct);
+  if (direct || (watched && !wasDirty)) GetGameObject().NotifyMoved(direct);
   if (wasDirty) return;
   // Clean, so it has a cache.
   std::vector<Transform*>& clean = cache->cleanChildren;
@@ -120,11 +120,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   Unlist();
   if (parent) {
-    auto& sib = parent->children;
+    auto& sib = *parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
   parent = newParent;
-  if (parent) parent->children.push_back(this);
+  if (parent) {
+    if (!parent->children) parent->children = new std::vector<Transform*>;
+    parent->children->push_back(this);
+  }
   if (worldPositionStays) {
     if (parent) {
       localPosition = parent->InverseTransformPoint(pos);
@@ -141,12 +144,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   // Re-parenting always counts as a direct change, even where the local pose stays.
   MarkWorldDirty(true);
   // Last: activation callbacks it runs must see the new pose.
-  owner.HierarchyChanged();
+  GetGameObject().HierarchyChanged();
 }
 
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= ChildCount()) return nullptr;
-  return children[index];
+  return (*children)[index];
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -157,8 +160,8 @@ Transform* Transform::Find(std::string_view path) const {
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (part.empty()) continue;
     const Transform* next = nullptr;
-    for (Transform* c : cur->children)
-      if (!c->owner.IsDestroyed() && c->owner.name == part) {
+    for (Transform* c : cur->Children())
+      if (!c->GetGameObject().IsDestroyed() && c->GetGameObject().name == part) {
         next = c;
         break;
       }
@@ -169,7 +172,7 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::SiblingIndex() const {
   if (!parent) return 0;
-  auto& sib = parent->children;
+  auto& sib = *parent->children;
   return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
 }
 

@@ -9,6 +9,7 @@
 // transform's parent is always clean (reading a world pose reads its
 // ancestors' first), so a dirty transform's children are all dirty.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,18 @@ struct WorldCache : Pooled<WorldCache> {
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner(owner) {}
-  ~Transform() { delete cache; }
+  Transform() = default;  // only as a GameObject's own (see GetGameObject)
+  ~Transform() {
+    delete cache;
+    delete children;
+  }
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  GameObject& GetGameObject() const { return owner; }
+  /// The object this transform is part of (it lies inside it, at a fixed place).
+  GameObject& GetGameObject() const {
+    return *reinterpret_cast<GameObject*>(reinterpret_cast<char*>(const_cast<Transform*>(this)) - kOwnerOffset);
+  }
 
   // Local pose.
   Vec3 LocalPosition() const { return localPosition; }
@@ -67,9 +74,9 @@ class Transform {
   /// Re-parents; with worldPositionStays the world pose is kept, otherwise the
   /// local pose is kept. A null parent makes the object a scene root.
   void SetParent(Transform* newParent, bool worldPositionStays = true);
-  int ChildCount() const { return static_cast<int>(children.size()); }
+  int ChildCount() const { return children ? static_cast<int>(children->size()) : 0; }
   Transform* GetChild(int index) const;
-  const std::vector<Transform*>& Children() const { return children; }
+  const std::vector<Transform*>& Children() const { return children ? *children : kNoChildren; }
   /// Child by slash-separated names ("Panel/Button"), or null.
   Transform* Find(std::string_view path) const;
   int SiblingIndex() const;
@@ -88,6 +95,8 @@ class Transform {
   void Unlist();
 
   bool Listed() const { return cache && cache->listed; }
+  static const std::ptrdiff_t kOwnerOffset;  // of the transform in its GameObject
+  static inline const std::vector<Transform*> kNoChildren;
 
   // What a move reads and writes first (see GameObject's layout).
   mutable bool worldDirty = true;
@@ -95,8 +104,8 @@ class Transform {
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
   Transform* parent = nullptr;
-  GameObject& owner;
-  std::vector<Transform*> children;
+  // Made with the first child: most objects (a stack's decorations) have none.
+  std::vector<Transform*>* children = nullptr;
   // Made on the first read of the world pose, kept while the transform lives.
   // A clean transform has one, and so does every parent with clean children.
   mutable WorldCache* cache = nullptr;
