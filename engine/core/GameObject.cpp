@@ -21,7 +21,7 @@ const std::string& Untagged() {
 const std::ptrdiff_t Transform::kOwnerOffset = offsetof(GameObject, transform);
 #pragma GCC diagnostic pop
 
-GameObject::GameObject(Scene& scene, std::string name) : name(std::move(name)), scene(&scene), tag(&Untagged()) {}
+GameObject::GameObject(Scene& scene, SharedName name) : name(std::move(name)), scene(&scene), tag(&Untagged()) {}
 
 GameObject::~GameObject() {
   transform.Unlist();

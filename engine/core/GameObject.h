@@ -13,6 +13,7 @@
 #include "engine/core/ComponentList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SharedName.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -25,7 +26,7 @@ struct TypeInfo;
 // another lie side by side (see BlockPool).
 class GameObject final : public Object, public Pooled<GameObject> {
  public:
-  GameObject(Scene& scene, std::string name);
+  GameObject(Scene& scene, SharedName name);
   ~GameObject() override;
 
   const std::string& Tag() const { return *tag; }
@@ -115,7 +116,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
   Transform transform;
 
  public:
-  std::string name;
+  SharedName name;  // shared with the template's when copied from one (see Prototype)
   uint32_t sceneIndex = 0;  // position in the owning scene's object list
   uint32_t tagSlot = 0;     // position in the tag index's list for its tag
   Scene* scene;
