@@ -119,13 +119,14 @@ class Component : public Object {
   void CancelCalls(const std::string& name);
   bool HasCalls(const std::string& name) const;
 
-  bool enabled = true;
-  bool awoken = false;
-  bool started = false;
-  bool enabledCalled = false;  // OnEnable ran without a matching OnDisable yet
-  bool destroyNotified = false;  // OnDestroy ran
+  // Bits: with callbackMask they fill the padding after Object.
+  bool enabled : 1 = true;
+  bool awoken : 1 = false;
+  bool started : 1 = false;
+  bool enabledCalled : 1 = false;  // OnEnable ran without a matching OnDisable yet
+  bool destroyNotified : 1 = false;  // OnDestroy ran
   static constexpr unsigned char kHearsTriggers = 1, kHearsCollisions = 2;
-  unsigned char hears = kHearsTriggers | kHearsCollisions;
+  unsigned char hears : 2 = kHearsTriggers | kHearsCollisions;
   GameObject* gameObject = nullptr;
 };
 

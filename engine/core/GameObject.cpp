@@ -27,13 +27,13 @@ GameObject::~GameObject() {
   transform.Unlist();
   if (Transform* p = transform.Parent()) {
     // Teardown deletes children last first, so the search starts at the back.
-    auto& sib = *p->children;
+    auto& sib = p->extras->children;
     auto it = std::find(sib.rbegin(), sib.rend(), &transform);
     if (it != sib.rend()) sib.erase(std::next(it).base());
   }
   for (Transform* c : transform.Children()) {
     c->parent = nullptr;
-    if (c->cache) c->cache->listed = false;
+    if (c->extras) c->extras->listed = false;
   }
   components.clear();  // first to last
 }

@@ -85,17 +85,17 @@ class GameObject final : public Object, public Pooled<GameObject> {
   // in the first two cache lines instead of across the whole object. Narrow
   // fields: a stack can hold hundreds of thousands of objects.
 
+  bool constructing = false;  // being built: no callbacks until the build finishes
+  // Set by contact dispatch once none of the components has a handler of that
+  // kind (see Component::HearsTriggers), so later contacts skip the object;
+  // cleared when a component is added.
+  bool triggersUnheard = false, collisionsUnheard = false;
   // Where the physics world keeps this object's entry: its id and an index there.
   uint32_t physicsWorld = 0, physicsIndex = 0;
   // The batch of queued moves in which physics last took this object in: an
   // object moved several times is taken in once. A number rather than a flag
   // needs no pass to clear it over thousands of objects.
   uint32_t physicsMoved = 0;
-  bool constructing = false;  // being built: no callbacks until the build finishes
-  // Set by contact dispatch once none of the components has a handler of that
-  // kind (see Component::HearsTriggers), so later contacts skip the object;
-  // cleared when a component is added.
-  bool triggersUnheard = false, collisionsUnheard = false;
 
  private:
   friend class Lifecycle;

@@ -21,27 +21,28 @@ HandleTable& Table() {
 }
 }  // namespace
 
-void Object::TakeSlot() const {
+Handle Object::GetHandle() const {
   HandleTable& t = Table();
-  uint32_t slot;
-  if (!t.freeSlots.empty()) {
-    slot = t.freeSlots.back();
-    t.freeSlots.pop_back();
-  } else {
-    slot = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back({});
+  if (slot == UINT32_MAX) {
+    if (!t.freeSlots.empty()) {
+      slot = t.freeSlots.back();
+      t.freeSlots.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(t.slots.size());
+      t.slots.push_back({});
+    }
+    t.slots[slot].object = const_cast<Object*>(this);
   }
-  t.slots[slot].object = const_cast<Object*>(this);
-  handle = {slot, t.slots[slot].generation};
+  return {slot, t.slots[slot].generation};
 }
 
 Object::~Object() {
-  if (handle.slot == UINT32_MAX) return;  // never referred to
+  if (slot == UINT32_MAX) return;  // never referred to
   HandleTable& t = Table();
-  Slot& s = t.slots[handle.slot];
+  Slot& s = t.slots[slot];
   s.object = nullptr;
   ++s.generation;
-  t.freeSlots.push_back(handle.slot);
+  t.freeSlots.push_back(slot);
 }
 
 Object* Object::Resolve(Handle h) {

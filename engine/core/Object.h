@@ -23,10 +23,8 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  Handle GetHandle() const {
-    if (handle.slot == UINT32_MAX) TakeSlot();
-    return handle;
-  }
+  /// Its handle; the first ask takes a slot.
+  Handle GetHandle() const;
   /// True from the moment Destroy was asked for; the object is deleted at the end of the frame.
   bool IsDestroyed() const { return destroyed; }
 
@@ -34,8 +32,8 @@ class Object {
   static Object* Resolve(Handle h);
 
  private:
-  void TakeSlot() const;
-  mutable Handle handle;
+  // The slot only: a live object's generation is its slot's.
+  mutable uint32_t slot = UINT32_MAX;
 
  protected:
   // Last, so that a derived class's narrow fields fill the padding after it.

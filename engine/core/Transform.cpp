@@ -30,10 +30,10 @@ void Transform::MarkWorldDirty(bool direct) {
   worldDirty = true;
   if (direct || (watched && !wasDirty)) GetGameObject().NotifyMoved(direct);
   if (wasDirty) return;
-  // Clean, so it has a cache.
-  std::vector<Transform*>& clean = cache->cleanChildren;
+  // Clean, so it has its extras.
+  std::vector<Transform*>& clean = extras->cleanChildren;
   for (Transform* c : clean) {
-    c->cache->listed = false;
+    c->extras->listed = false;
     if (!c->worldDirty) c->MarkWorldDirty(false);
   }
   clean.clear();
@@ -41,33 +41,33 @@ void Transform::MarkWorldDirty(bool direct) {
 
 void Transform::Unlist() {
   if (!Listed()) return;
-  std::vector<Transform*>& list = parent->cache->cleanChildren;
+  std::vector<Transform*>& list = parent->extras->cleanChildren;
   Transform* last = list.back();
-  list[cache->listIndex] = last;
-  last->cache->listIndex = cache->listIndex;
+  list[extras->listIndex] = last;
+  last->extras->listIndex = extras->listIndex;
   list.pop_back();
-  cache->listed = false;
+  extras->listed = false;
 }
 
 const Mat4& Transform::LocalToWorld() const {
   if (worldDirty) {
-    if (!cache) cache = new WorldCache;
+    TransformExtras& x = Extras();
     Mat4 local = Mat4::TRS(localPosition, localRotation, localScale);
     if (parent) {
-      cache->world = parent->LocalToWorld() * local;
+      x.world = parent->LocalToWorld() * local;
       // Clean now: the parent's next change must reach it.
-      if (!cache->listed) {
-        std::vector<Transform*>& clean = parent->cache->cleanChildren;
-        cache->listed = true;
-        cache->listIndex = static_cast<uint32_t>(clean.size());
+      if (!x.listed) {
+        std::vector<Transform*>& clean = parent->extras->cleanChildren;
+        x.listed = true;
+        x.listIndex = static_cast<uint32_t>(clean.size());
         clean.push_back(const_cast<Transform*>(this));
       }
     } else {
-      cache->world = local;
+      x.world = local;
     }
     worldDirty = false;
   }
-  return cache->world;
+  return extras->world;
 }
 
 Vec3 Transform::Position() const {
@@ -120,14 +120,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   Unlist();
   if (parent) {
-    auto& sib = *parent->children;
+    auto& sib = parent->extras->children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
   parent = newParent;
-  if (parent) {
-    if (!parent->children) parent->children = new std::vector<Transform*>;
-    parent->children->push_back(this);
-  }
+  if (parent) parent->Extras().children.push_back(this);
   if (worldPositionStays) {
     if (parent) {
       localPosition = parent->InverseTransformPoint(pos);
@@ -149,7 +146,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= ChildCount()) return nullptr;
-  return (*children)[index];
+  return extras->children[index];
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -172,7 +169,7 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::SiblingIndex() const {
   if (!parent) return 0;
-  auto& sib = *parent->children;
+  auto& sib = parent->extras->children;
   return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Position, rotation and scale of a GameObject relative to its parent, with the
 // world pose derived on demand. World matrices are cached, apart from the
-// transform, for those whose world pose was read: most of a stack's
-// decorations never are, and a matrix each would be a fifth of them. A change marks
+// transform (with the child lists), for those whose world pose was read: most
+// of a stack's decorations never are, and a matrix each would be a fifth of
+// them. A change marks
 // dirty only what was read since the last change: each transform lists its
 // children whose cache is clean, so moving a parent of a thousand children
 // that nobody reads costs the same as moving one with none. A clean
@@ -22,10 +23,11 @@ namespace engine {
 class GameObject;
 class Transform;
 
-/// What a transform keeps once its world pose has been read.
-struct WorldCache : Pooled<WorldCache> {
-  Mat4 world;
-  std::vector<Transform*> cleanChildren;  // children whose cache was filled since
+/// What a transform keeps once its world pose has been read or it has a child.
+struct TransformExtras : Pooled<TransformExtras> {
+  Mat4 world;                             // valid while the transform is clean
+  std::vector<Transform*> children;
+  std::vector<Transform*> cleanChildren;  // children whose world was read since
   uint32_t listIndex = 0;                 // place in the parent's cleanChildren, when listed
   bool listed = false;
 };
@@ -33,10 +35,7 @@ struct WorldCache : Pooled<WorldCache> {
 class Transform {
  public:
   Transform() = default;  // only as a GameObject's own (see GetGameObject)
-  ~Transform() {
-    delete cache;
-    delete children;
-  }
+  ~Transform() { delete extras; }
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -74,9 +73,9 @@ class Transform {
   /// Re-parents; with worldPositionStays the world pose is kept, otherwise the
   /// local pose is kept. A null parent makes the object a scene root.
   void SetParent(Transform* newParent, bool worldPositionStays = true);
-  int ChildCount() const { return children ? static_cast<int>(children->size()) : 0; }
+  int ChildCount() const { return extras ? static_cast<int>(extras->children.size()) : 0; }
   Transform* GetChild(int index) const;
-  const std::vector<Transform*>& Children() const { return children ? *children : kNoChildren; }
+  const std::vector<Transform*>& Children() const { return extras ? extras->children : kNoChildren; }
   /// Child by slash-separated names ("Panel/Button"), or null.
   Transform* Find(std::string_view path) const;
   int SiblingIndex() const;
@@ -94,7 +93,11 @@ class Transform {
   /// re-parented or destroyed).
   void Unlist();
 
-  bool Listed() const { return cache && cache->listed; }
+  bool Listed() const { return extras && extras->listed; }
+  TransformExtras& Extras() const {
+    if (!extras) extras = new TransformExtras;
+    return *extras;
+  }
   static const std::ptrdiff_t kOwnerOffset;  // of the transform in its GameObject
   static inline const std::vector<Transform*> kNoChildren;
 
@@ -104,11 +107,10 @@ class Transform {
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
   Transform* parent = nullptr;
-  // Made with the first child: most objects (a stack's decorations) have none.
-  std::vector<Transform*>* children = nullptr;
-  // Made on the first read of the world pose, kept while the transform lives.
+  // Made on the first read of the world pose or with the first child, kept
+  // while the transform lives: most of a stack's decorations never need one.
   // A clean transform has one, and so does every parent with clean children.
-  mutable WorldCache* cache = nullptr;
+  mutable TransformExtras* extras = nullptr;
 };
 
 }  // namespace engine
