@@ -18,7 +18,6 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/Interned.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -184,12 +183,6 @@ class TypeBuilder {
         Vec2 p = static_cast<T&>(c).*member;
         return Vec3{p.x, p.y, 0};
       };
-    } else if constexpr (std::is_same_v<D, SharedText>) {
-      f.kind = FieldKind::String;
-      f.set = [member](Component& c, const FieldValue& v) {
-        static_cast<T&>(c).*member = SharedText(std::get<std::string>(v));
-      };
-      f.get = [member](Component& c) -> FieldValue { return (static_cast<T&>(c).*member).str(); };
     } else if constexpr (std::is_same_v<D, JsonText>) {
       f.kind = FieldKind::Json;
       f.set = [member](Component& c, const FieldValue& v) {
@@ -250,10 +243,38 @@ class TypeBuilder {
       static_assert(sizeof(D) == 0, "unsupported field type");
     }
     if constexpr (!detail::IsRef<D>::value && !detail::IsRefList<D>::value && !std::is_same_v<D, Vec2> &&
-                  !std::is_same_v<D, JsonText> && !std::is_same_v<D, SharedText> && !std::is_enum_v<D>) {
+                  !std::is_same_v<D, JsonText> && !std::is_enum_v<D>) {
       f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = std::get<D>(v); };
       f.get = [member](Component& c) -> FieldValue { return static_cast<T&>(c).*member; };
     }
+    info.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  /// A field that content and the dumps see like any other, read and written
+  /// through the type's accessors (a value the type keeps in its own way).
+  template <class G, class S>
+  TypeBuilder& Property(const char* name, G get, S set) {
+    using V = std::decay_t<std::invoke_result_t<G, const T&>>;
+    FieldInfo f;
+    f.name = name;
+    if constexpr (std::is_same_v<V, int>) {
+      f.kind = FieldKind::Int;
+    } else if constexpr (std::is_same_v<V, float>) {
+      f.kind = FieldKind::Float;
+    } else if constexpr (std::is_same_v<V, bool>) {
+      f.kind = FieldKind::Bool;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+      f.kind = FieldKind::String;
+    } else if constexpr (std::is_same_v<V, Vec3>) {
+      f.kind = FieldKind::Vec3;
+    } else if constexpr (std::is_same_v<V, Color>) {
+      f.kind = FieldKind::Color;
+    } else {
+      static_assert(sizeof(V) == 0, "unsupported property type");
+    }
+    f.set = [set](Component& c, const FieldValue& v) { (static_cast<T&>(c).*set)(std::get<V>(v)); };
+    f.get = [get](Component& c) -> FieldValue { return V((static_cast<const T&>(c).*get)()); };
     info.fields.push_back(std::move(f));
     return *this;
   }
