@@ -1,6 +1,6 @@
 #include "engine/physics/CollisionScene.h"
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 // CollisionScene's work is spread over engine/physics/collision/, one file
 // per part (CollisionParts.h lists them); this file sets the scene up.
@@ -8,10 +8,6 @@
 namespace engine {
 
 CollisionScene::CollisionScene() : s(std::make_unique<State>()) {
-  // Fixed thresholds: the relative ones would ask a body's whole bounds.
-  s->dispatcher.setDispatcherFlags(0);
-  s->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&s->filter);
-  s->world.setForceUpdateAllAabbs(false);
   s->queryObject.setCollisionShape(&s->querySphere);
   s->queryObject.setActivationState(DISABLE_DEACTIVATION);
 }
@@ -19,12 +15,11 @@ CollisionScene::CollisionScene() : s(std::make_unique<State>()) {
 CollisionScene::~CollisionScene() { DetachAll(); }
 
 void CollisionScene::DetachAll() {
-  for (auto& [id, g] : s->groups) {
-    if (g->inWorld) s->world.removeCollisionObject(&g->object);
-    if (g->body) {
-      g->root->GetTransform().watched = false;
+  s->groups.ForEach([](CollisionGroup& g) {
+    if (g.body) {
+      g.root->GetTransform().watched = false;
     }
-  }
+  });
   s->proxies.ForEach([](uint32_t, std::unique_ptr<ColliderProxy>& p) {
     p->collider->scene = nullptr;
     p->collider->proxy = nullptr;
@@ -38,14 +33,11 @@ void CollisionScene::DetachAll() {
   }
   s->waitingCount = 0;
   s->present = {};
-  s->groups.clear();
+  s->groups.Clear();
   s->proxies.Clear();
   s->objects.Clear();
   s->touches.Clear();
-  s->pendingMoves.clear();
-  s->syncQueue.clear();
-  s->pairQueue.clear();
-  s->pendingAdds.clear();
+  s->moves.Clear();
 }
 
 bool CollisionScene::SetLayers(const LayerMatrix& layers) {

@@ -35,6 +35,10 @@ class GameObject;
 class Rigidbody;
 struct CollisionGroup;
 struct LazySubtree;
+struct ObjectInfo;
+namespace collision {
+struct Move;
+}
 
 class CollisionScene {
  public:
@@ -97,8 +101,6 @@ class CollisionScene {
 
  private:
   struct State;
-  struct ObjectInfo;
-  class ObjectTable;
 
   // Registration (collision/Registration.cpp).
   void Register(Collider& collider, uint32_t id, uint8_t layer);
@@ -112,8 +114,7 @@ class CollisionScene {
   void Prune(GameObject& go);
 
   // Moves (collision/Moves.cpp).
-  struct Move;
-  void ProcessDirect(const Move& move);
+  void ProcessDirect(const collision::Move& move);
   void Walk(GameObject& root, CollisionGroup* owner);
 
   // Carried subtrees (collision/CarriedSubtrees.cpp).
@@ -136,21 +137,16 @@ class CollisionScene {
   void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume,
                     std::vector<LazySubtree*>& hits);
 
-  // The broadphase's groups and their members (collision/Broadphase.cpp).
-  CollisionGroup& NewGroup(Rigidbody* body, GameObject& root);
+  // The broadphase's groups and their members (collision/Broadphase.cpp; the
+  // groups themselves are the group table's, collision/GroupTable.h).
   void DeleteGroup(CollisionGroup& group);
-  CollisionGroup* FindGroup(uint32_t id) const;
   void AddMember(CollisionGroup& body, ColliderProxy& proxy);
   void RemoveMember(CollisionGroup& body, ColliderProxy& proxy);
   void MakeLone(ColliderProxy& proxy);
-  void AddToWorld(CollisionGroup& group);
-  void RemoveFromWorld(CollisionGroup& group);
-  void FlushAdds();
   void QueueSync(CollisionGroup& group);
   void QueueMember(ColliderProxy& proxy);
   void PlaceUnplaced(CollisionGroup& body);
   void SyncGroup(CollisionGroup& group);
-  void SendBounds(CollisionGroup& group);
   void UpdateMember(CollisionGroup& body, ColliderProxy& proxy, const btTransform& bodyPose);
   void UpdateLone(CollisionGroup& group);
 

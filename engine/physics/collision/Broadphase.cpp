@@ -1,69 +1,16 @@
 // CollisionScene: groups in Bullet's broadphase (a body with its colliders
 // in a tree in body space, or one collider alone), their members, and Sync,
-// which brings the broadphase up to the moves taken in.
+// which brings the broadphase up to the moves taken in. The groups
+// themselves and Bullet's world are the group table's (GroupTable.h).
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
-CollisionGroup& CollisionScene::NewGroup(Rigidbody* body, GameObject& root) {
-  auto owned = std::make_unique<CollisionGroup>();
-  CollisionGroup& g = *owned;
-  g.id = s->nextGroupId++;
-  g.body = body;
-  g.root = &root;
-  g.object.setUserPointer(&g);
-  // Nothing here sleeps: Bullet skips pairs of inactive objects.
-  g.object.setActivationState(DISABLE_DEACTIVATION);
-  if (body) {
-    g.bounds = std::make_unique<BodyBounds>(g.tree, g.subtrees);
-    g.object.setCollisionShape(g.bounds.get());
-  }
-  s->groups.emplace(g.id, std::move(owned));
-  return g;
-}
-
-CollisionGroup* CollisionScene::FindGroup(uint32_t id) const {
-  auto it = s->groups.find(id);
-  return it == s->groups.end() ? nullptr : it->second.get();
-}
-
 void CollisionScene::DeleteGroup(CollisionGroup& g) {
-  RemoveFromWorld(g);
+  s->groups.Leave(g);
   EraseTouches(g);
-  s->groups.erase(g.id);  // queues hold ids, so nothing dangles
-}
-
-void CollisionScene::AddToWorld(CollisionGroup& g) {
-  if (g.wanted) return;
-  g.wanted = true;
-  if (!g.inWorld) s->pendingAdds.push_back(g.id);
-}
-
-void CollisionScene::RemoveFromWorld(CollisionGroup& g) {
-  g.wanted = false;
-  if (!g.inWorld) return;
-  s->world.removeCollisionObject(&g.object);
-  g.inWorld = false;
-}
-
-// Bullet's trees take leaves one at a time, and leaves that arrive in order
-// along a line (a level's machines, front to back) make a lopsided tree whose
-// every query is linear. Groups that joined since the last Sync enter in a
-// shuffled order instead (and so do a body's new colliders, see SyncGroup).
-void CollisionScene::FlushAdds() {
-  std::vector<uint32_t>& ids = s->pendingAdds;
-  Shuffle(ids, s->shuffleState);
-  for (uint32_t id : ids) {
-    CollisionGroup* g = FindGroup(id);
-    if (!g || !g->wanted || g->inWorld) continue;
-    g->object.setWorldTransform(g->world);
-    if (!Usable(*g)) continue;
-    // Which pairs it takes part in is LayerFilter's to say.
-    s->world.addCollisionObject(&g->object);
-    g->inWorld = true;
-  }
-  ids.clear();
+  s->groups.Delete(g);
 }
 
 void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
@@ -84,7 +31,7 @@ void CollisionScene::AddMember(CollisionGroup& g, ColliderProxy& p) {
     UpdateMember(g, p, BodyPose(*g.root));
     g.unplaced.push_back(&p);
   }
-  AddToWorld(g);
+  s->groups.Join(g);
   QueueSync(g);
 }
 
@@ -107,20 +54,20 @@ void CollisionScene::RemoveMember(CollisionGroup& g, ColliderProxy& p) {
   p.group = nullptr;
   // An empty body has no bounds; it leaves the broadphase until a collider joins.
   if (g.members.empty()) {
-    RemoveFromWorld(g);
+    s->groups.Leave(g);
     g.layers = g.pairsWith = 0;
   }
   QueueSync(g);
 }
 
 void CollisionScene::MakeLone(ColliderProxy& p) {
-  CollisionGroup& g = NewGroup(nullptr, *p.object);
+  CollisionGroup& g = s->groups.New(nullptr, *p.object);
   g.lone = &p;
   p.group = &g;
   g.layers = LayerMatrix::Bit(p.layer);
   g.pairsWith = s->layers.Mask(p.layer);
   UpdateLone(g);
-  AddToWorld(g);
+  s->groups.Join(g);
   QueueSync(g);
 }
 
@@ -164,10 +111,9 @@ void CollisionScene::UpdateLone(CollisionGroup& g) {
   g.object.setWorldTransform(g.world);
 }
 
+// Most calls find the group queued already: those return before reaching the table.
 void CollisionScene::QueueSync(CollisionGroup& g) {
-  if (g.queued) return;
-  g.queued = true;
-  s->syncQueue.push_back(g.id);
+  if (!g.queued) s->groups.QueueSync(g);
 }
 
 void CollisionScene::QueueMember(ColliderProxy& p) {
@@ -181,7 +127,7 @@ void CollisionScene::QueueMember(ColliderProxy& p) {
 // Puts new (and returning) members into the body's tree. They often arrive in
 // order (a stack growing forward); shuffled they keep the tree balanced.
 void CollisionScene::PlaceUnplaced(CollisionGroup& g) {
-  Shuffle(g.unplaced, s->shuffleState);
+  s->groups.Shuffle(g.unplaced);
   for (ColliderProxy* p : g.unplaced) {
     if (p->group != &g || p->lazy || p->leaf) continue;
     p->leaf = g.tree.insert(Fattened(p->volume), p);
@@ -209,11 +155,7 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
       // Bullet looks for new pairs only where bounds begin to meet: a body whose
       // layers grew joins the broadphase again (at the end of this Sync).
       g.refilter = false;
-      if (g.inWorld) {
-        s->world.removeCollisionObject(&g.object);
-        g.inWorld = false;
-        s->pendingAdds.push_back(g.id);
-      }
+      s->groups.Rejoin(g);
     }
     if (g.wanted) g.object.setWorldTransform(g.world);
     // Bounds carried out of range: re-read, so that only the colliders out of
@@ -224,51 +166,14 @@ void CollisionScene::SyncGroup(CollisionGroup& g) {
   }
   const bool wasOut = g.outOfRange;
   if (g.wanted && !Usable(g)) {
-    if (g.inWorld) s->world.removeCollisionObject(&g.object);
-    g.inWorld = false;
+    s->groups.StandOut(g);
     EraseTouches(g);  // as if switched off: coming back gives a fresh enter
   } else if (g.inWorld) {
-    SendBounds(g);
+    s->groups.SendBounds(g);
   } else if (g.wanted && wasOut) {
-    s->pendingAdds.push_back(g.id);  // back in range
+    s->groups.Return(g);  // back in range
   }
-  if (!g.pairsDirty) {
-    g.pairsDirty = true;
-    s->pairQueue.push_back(g.id);
-  }
-}
-
-// Bullet searches its trees for a moved object's pairs each time the object's
-// bounds leave the box it last had, and finds again every pair it already
-// has: a stack reaching over a hundred machines would do that every step. So
-// a group's bounds go to Bullet with room to move, and again only once they
-// leave that room, or shrink well inside it. Pairs are tested collider by
-// collider, so the room changes no contact.
-void CollisionScene::SendBounds(CollisionGroup& g) {
-  btVector3 lo, hi;
-  g.object.getCollisionShape()->getAabb(g.object.getWorldTransform(), lo, hi);
-  // As Bullet pads what it is sent, so that its pairs include shapes about to touch.
-  const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  lo -= pad;
-  hi += pad;
-  btBroadphaseProxy* proxy = g.object.getBroadphaseHandle();
-  const btVector3 size = hi - lo;
-  const btScalar room = std::min(kMaxRoom, kRoomShare * size[size.maxAxis()]);
-  const btVector3 most(2 * room, 2 * room, 2 * room);
-  // Sent every time all the same, the last box again while it holds: an
-  // object Bullet hears nothing of for two steps moves to its tree of
-  // objects at rest, and then a hundred steps of that tree's upkeep follow.
-  const btDbvtVolume sent = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-  if (!sent.Contain(btDbvtVolume::FromMM(lo, hi)) ||
-      !btDbvtVolume::FromMM(lo - most, hi + most).Contain(sent)) {
-    const btVector3 r(room, room, room);
-    lo -= r;
-    hi += r;
-  } else {
-    lo = proxy->m_aabbMin;
-    hi = proxy->m_aabbMax;
-  }
-  s->broadphase.setAabb(proxy, lo, hi, &s->dispatcher);
+  s->groups.QueuePairs(g);
 }
 
 void CollisionScene::Sync() {
@@ -276,14 +181,8 @@ void CollisionScene::Sync() {
   ++s->syncs;
   s->lastSynced = 0;
   // SyncGroup never queues more groups, so the list is stable while walked.
-  for (size_t i = 0; i < s->syncQueue.size(); ++i) {
-    CollisionGroup* g = FindGroup(s->syncQueue[i]);
-    if (!g) continue;
-    g->queued = false;
-    SyncGroup(*g);
-  }
-  s->syncQueue.clear();
-  FlushAdds();
+  s->groups.TakeSyncs([this](CollisionGroup& g) { SyncGroup(g); });
+  s->groups.FlushAdds();
 }
 
 }  // namespace engine

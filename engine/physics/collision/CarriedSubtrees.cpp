@@ -2,7 +2,7 @@
 // its decorations), carried by their bounds and re-read only where they meet
 // something. See LazySubtree.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
@@ -278,7 +278,7 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
   body.carriedAt = s->syncs;
   // New subtrees (cones along a stack) arrive in order; shuffled they keep
   // the tree balanced.
-  Shuffle(body.unplacedSubtrees, s->shuffleState);
+  s->groups.Shuffle(body.unplacedSubtrees);
   for (GameObject* go : body.unplacedSubtrees) {
     LazySubtree* found = body.lazy.Find(go);
     if (!found || found->leaf != collision::BoundsTree::kNoLeaf) continue;

@@ -2,26 +2,18 @@
 // broadphase (layer-filtered there); each is then tested collider by
 // collider, through the body's tree and its carried subtrees.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
 void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entered) {
   s->touches.NextStep();
   s->lastCandidates = 0;
-  s->world.computeOverlappingPairs();
-  // Colliders that stay put move into the broadphase's static tree a couple of
-  // steps after they were added, one by one; rebuild it after a batch (a level).
-  btDbvt& statics = s->broadphase.m_sets[1];
-  if (statics.m_leaves < s->staticLeaves) s->staticLeaves = statics.m_leaves;
-  if (statics.m_leaves > s->staticLeaves + std::max(16, s->staticLeaves / 4)) {
-    statics.optimizeTopDown(kBottomUpLeaves);
-    s->staticLeaves = statics.m_leaves;
-  }
-  if (s->pairQueue.empty()) return;
+  s->groups.FindPairs();
+  if (!s->groups.PairsQueued()) return;
   std::vector<State::Began>& began = s->began;
   began.clear();
-  btBroadphasePairArray& pairs = s->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  btBroadphasePairArray& pairs = s->groups.Pairs();
   std::vector<State::PairToTest>& tests = s->pairTests;
   tests.clear();
   for (int i = 0; i < pairs.size(); ++i) {
@@ -57,13 +49,7 @@ void CollisionScene::Detect(std::vector<std::pair<Collider*, Collider*>>& entere
     TestGroups(*tests[i].a, *tests[i].b, now);
     std::swap(now, next);
   }
-  for (uint32_t id : s->pairQueue) {
-    CollisionGroup* g = FindGroup(id);
-    if (!g) continue;
-    g->pairsDirty = false;
-    ExpireTouches(*g);
-  }
-  s->pairQueue.clear();
+  s->groups.TakePairs([this](CollisionGroup& g) { ExpireTouches(g); });
   std::sort(began.begin(), began.end(),
             [](const State::Began& x, const State::Began& y) { return x.key < y.key; });
   for (const State::Began& b : began) entered.emplace_back(b.first->collider, b.second->collider);

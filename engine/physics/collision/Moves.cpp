@@ -1,67 +1,27 @@
 // CollisionScene: transform moves, queued as they happen and turned into
 // pose updates at the next Sync.
 
-#include "engine/physics/collision/CollisionParts.h"
-
-#include <atomic>
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
-void CollisionScene::QueueMove(GameObject& go, bool direct) {
-  s->pendingMoves.emplace_back(&go, direct);
-}
-
-namespace {
-
-// Batches are numbered across every world, so that an object moved from one
-// world to another never carries a number the new one is using; 0 is never
-// one (objects start with it).
-uint32_t NextBatch() {
-  static std::atomic<uint32_t> last{0};
-  uint32_t batch;
-  do batch = ++last;
-  while (batch == 0);
-  return batch;
-}
-
-}  // namespace
+void CollisionScene::QueueMove(GameObject& go, bool direct) { s->moves.Add(go, direct); }
 
 void CollisionScene::ProcessMoves() {
-  if (s->pendingMoves.empty()) return;
-  const uint32_t batch = NextBatch();
-  std::vector<Move>& directs = s->directs;
-  directs.clear();
-  // Each move visits its object once, here: what the moves are judged by is
-  // read now and kept with the move. The objects of moves a little ahead are
-  // fetched meanwhile (a stack's cones lie far apart in memory; a few moved
-  // objects stay in the cache anyway).
-  constexpr size_t kAhead = 8, kMany = 256;
-  const size_t count = s->pendingMoves.size();
-  const bool fetch = count >= kMany;
-  for (size_t i = 0; i < count; ++i) {
-    if (fetch && i + kAhead < count)
-      if (GameObject* ahead = s->pendingMoves[i + kAhead].first.Get()) PrefetchObject(ahead);
-    auto& [ref, direct] = s->pendingMoves[i];
-    GameObject* go = ref.Get();
-    // Inactive objects hold nothing registered; activation re-reads their poses.
-    if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
-    ObjectInfo* info = nullptr;
-    if (direct) {
-      if (go->physicsMoved == batch) continue;
-      go->physicsMoved = batch;
-      info = s->objects.Find(go);
-      directs.push_back({go, go->GetTransform().Parent(), info, info ? info->lazy : nullptr});
-    } else if (info = s->objects.Find(go); info && info->body) {
-      QueueSync(*info->body);
-    }
-  }
-  s->pendingMoves.clear();
+  if (s->moves.Empty()) return;
+  // Each move visits its object once, as the queue takes it in; a body root
+  // moved indirectly (with an ancestor) only needs its pose sent again.
+  auto find = [this](GameObject* go) { return s->objects.Find(go); };
+  auto indirect = [this](GameObject& go) {
+    if (ObjectInfo* info = s->objects.Find(&go); info && info->body) QueueSync(*info->body);
+  };
+  std::vector<Move>& directs = s->moves.Take(find, indirect);
+  constexpr size_t kAhead = MoveQueue::kAhead;
+  const bool fetch = s->moves.Many();
   // A move whose ancestor (below its body) moved too is covered by it: it is
   // read into that ancestor's subtree once the ancestor has been taken in, so
   // it waits; the others are taken in at once. The entries of moves that had
   // none stay without one: taking moves in registers nothing.
-  std::vector<Move>& covered = s->covered;
-  covered.clear();
   // ProcessDirect reads a move's entry and the subtree it names; those of
   // moves a little ahead are fetched meanwhile (a subtree named then may be
   // gone by the time its move is taken in: only its address is used here).
@@ -84,16 +44,16 @@ void CollisionScene::ProcessMoves() {
         m.owner = upInfo->body;
         break;
       }
-      if (up.physicsMoved == batch) m.covered = true;
+      if (s->moves.MovedNow(up)) m.covered = true;
     }
     // Taking a move in changes no body and no batch number read above, so
     // the moves after it are judged as before.
     if (m.covered)
-      covered.push_back(m);
+      s->moves.Defer(m);
     else
       ProcessDirect(m);
   }
-  for (const Move& m : covered) ProcessDirect(m);
+  for (const Move& m : s->moves.Deferred()) ProcessDirect(m);
 }
 
 void CollisionScene::ProcessDirect(const Move& move) {

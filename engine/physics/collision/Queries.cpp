@@ -1,7 +1,7 @@
 // CollisionScene: sphere-overlap queries, and the from-scratch read of every
 // pair that tests compare the kept touches with.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
@@ -13,8 +13,8 @@ std::vector<Collider*> CollisionScene::OverlapSphere(Vec3 center, float radius, 
   const btTransform pose(btQuaternion::getIdentity(), ToBt(center));
   s->queryObject.setWorldTransform(pose);
   ObjectCollector found;
-  s->broadphase.aabbTest(ToBt(center - Vec3{radius, radius, radius}),
-                         ToBt(center + Vec3{radius, radius, radius}), found);
+  s->groups.Overlapping(ToBt(center - Vec3{radius, radius, radius}),
+                        ToBt(center + Vec3{radius, radius, radius}), found);
   std::vector<uint32_t> ids;
   for (btCollisionObject* obj : found.out) {
     auto* g = static_cast<CollisionGroup*>(obj->getUserPointer());

@@ -1,7 +1,7 @@
 // CollisionScene: colliders and bodies joining and leaving, and which body a
 // collider belongs to.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 #include <bit>
 
@@ -172,7 +172,7 @@ void CollisionScene::AddBody(Rigidbody& body) {
     Log::Warning(go.Path(), ": a second Rigidbody on one object is ignored");
     return;
   }
-  CollisionGroup& g = NewGroup(&body, go);
+  CollisionGroup& g = s->groups.New(&body, go);
   info.body = &g;
   // Moves of the body's ancestors must reach it.
   go.GetTransform().watched = true;

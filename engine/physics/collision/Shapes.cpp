@@ -1,7 +1,7 @@
 // The shape cache (ShapeCache.h), and CollisionScene bringing a collider's
 // shape up to its fields and scale.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 #include <optional>
 

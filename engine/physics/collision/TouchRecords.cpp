@@ -1,7 +1,7 @@
 // CollisionScene: touching pairs confirmed and ended in the touch table
 // (TouchTable.h), and the groups' lists of them kept tidy.
 
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/SceneState.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ void CollisionScene::EraseTouches(CollisionGroup& g) {
 // Ended touches stay listed with the other group until it is re-tested; a
 // group that never moves sweeps its list once it is mostly stale.
 void CollisionScene::NoteStale(uint32_t groupId) {
-  CollisionGroup* g = FindGroup(groupId);
+  CollisionGroup* g = s->groups.Find(groupId);
   if (g && ++g->staleTouches > 32 && g->staleTouches * 2 > g->touches.size()) DropStale(*g);
 }
 

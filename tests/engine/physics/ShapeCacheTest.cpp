@@ -7,7 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/ColliderProxy.h"
 
 namespace engine::collision {
 namespace {

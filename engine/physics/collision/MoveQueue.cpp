@@ -1,0 +1,18 @@
+#include "engine/physics/collision/MoveQueue.h"
+
+#include <atomic>
+
+namespace engine::collision {
+
+// Batches are numbered across every world, so that an object moved from one
+// world to another never carries a number the new one is using; 0 is never
+// one (objects start with it).
+uint32_t MoveQueue::NextBatch() {
+  static std::atomic<uint32_t> last{0};
+  uint32_t batch;
+  do batch = ++last;
+  while (batch == 0);
+  return batch;
+}
+
+}  // namespace engine::collision
