@@ -9,9 +9,9 @@
 namespace engine {
 
 namespace {
-const std::string& Untagged() {
-  static const std::string& untagged = Intern("Untagged");
-  return untagged;
+const SharedText& Untagged() {
+  static const SharedText* untagged = new SharedText("Untagged");  // never released
+  return *untagged;
 }
 }  // namespace
 
@@ -21,7 +21,7 @@ const std::string& Untagged() {
 const std::ptrdiff_t Transform::kOwnerOffset = offsetof(GameObject, transform);
 #pragma GCC diagnostic pop
 
-GameObject::GameObject(Scene& scene, SharedName name) : name(std::move(name)), scene(&scene), tag(&Untagged()) {}
+GameObject::GameObject(Scene& scene, SharedName name) : name(std::move(name)), scene(&scene), tag(Untagged()) {}
 
 GameObject::~GameObject() {
   transform.Unlist();
@@ -39,9 +39,9 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetTag(std::string_view newTag) {
-  if (newTag == *tag) return;
-  const std::string& old = *tag;
-  tag = &Intern(newTag);
+  if (newTag == tag.str()) return;
+  const SharedText old = tag;
+  tag = SharedText(newTag);
   GetEngine().scenes.TagChanged(*this, old, true);
 }
 

@@ -29,9 +29,9 @@ class GameObject final : public Object, public Pooled<GameObject> {
   GameObject(Scene& scene, SharedName name);
   ~GameObject() override;
 
-  const std::string& Tag() const { return *tag; }
+  const std::string& Tag() const { return tag.str(); }
   void SetTag(std::string_view newTag);
-  bool CompareTag(std::string_view t) const { return *tag == t; }
+  bool CompareTag(std::string_view t) const { return tag.str() == t; }
 
   Transform& GetTransform() { return transform; }
   const Transform& GetTransform() const { return transform; }
@@ -122,7 +122,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
   Scene* scene;
 
  private:
-  const std::string* tag;  // shared (see Intern): a handful of tags among thousands of objects
+  SharedText tag;  // a handful of tags among thousands of objects
   ComponentList components;
 };
 

@@ -1,38 +1,55 @@
 #pragma once
 // One copy of each of a small set of texts (tags, mesh names) that thousands
 // of objects carry: an object keeps a pointer to the shared copy instead of a
-// string of its own. Copies live as long as the process; texts that vary
-// without bound (user input, numbered names) do not belong here.
+// string of its own. A copy is counted and goes with its last holder, so texts
+// that come and go (content that is loaded and dropped) leave nothing behind.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
-/// The shared copy of `text`; the same address for equal texts. Thread-safe.
-const std::string& Intern(std::string_view text);
-
-/// A text field held as its shared copy: one pointer, compared by address.
-/// Reads as a const std::string; assigning a text interns it.
+/// A text held as its shared copy: one pointer, compared by address (equal
+/// texts share one copy). Reads as a const std::string. For the main thread,
+/// like the objects that hold them (see Object's handle table).
 class SharedText {
  public:
-  SharedText() : text(&Intern({})) {}
-  SharedText(std::string_view t) : text(&Intern(t)) {}
-  SharedText(const std::string& t) : text(&Intern(t)) {}
-  SharedText(const char* t) : text(&Intern(t)) {}
+  SharedText() : SharedText(std::string_view{}) {}
+  SharedText(std::string_view t) : entry(Acquire(t)) {}
+  SharedText(const std::string& t) : SharedText(std::string_view(t)) {}
+  SharedText(const char* t) : SharedText(std::string_view(t)) {}
+  SharedText(const SharedText& o) : entry(o.entry) { ++entry->uses; }
+  SharedText& operator=(const SharedText& o) {
+    ++o.entry->uses;
+    Release(std::exchange(entry, o.entry));
+    return *this;
+  }
+  ~SharedText() { Release(entry); }
 
-  const std::string& str() const { return *text; }
-  operator const std::string&() const { return *text; }
-  bool empty() const { return text->empty(); }
+  const std::string& str() const { return entry->text; }
+  operator const std::string&() const { return entry->text; }
+  bool empty() const { return entry->text.empty(); }
 
-  friend bool operator==(SharedText a, SharedText b) { return a.text == b.text; }
-  friend bool operator==(SharedText a, const std::string& b) { return *a.text == b; }
-  friend bool operator==(SharedText a, const char* b) { return *a.text == b; }
-  friend std::ostream& operator<<(std::ostream& out, SharedText t) { return out << *t.text; }
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.entry == b.entry; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
 
  private:
-  const std::string* text;
+  friend struct SharedTextTable;
+  struct Entry {
+    std::string text;
+    uint32_t uses;
+  };
+  static Entry* Acquire(std::string_view text);
+  static void Release(Entry* e) {
+    if (--e->uses == 0) Drop(e);
+  }
+  static void Drop(Entry* e);  // the last holder went
+  Entry* entry;
 };
 
 }  // namespace engine

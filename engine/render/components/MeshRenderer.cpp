@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <unordered_map>
 
 namespace engine {
@@ -39,18 +38,16 @@ struct LookSame {
 
 // Each distinct look in use, with how many renderers use it; a look nobody
 // uses any more goes. The map's nodes stay put, so renderers point into it.
+// For the main thread, like the renderers.
 struct Looks {
-  std::mutex mutex;
   std::unordered_map<MeshLook, uint32_t, LookHash, LookSame> uses;
 
   const MeshLook* Acquire(const MeshLook& look) {
-    std::lock_guard lock(mutex);
     auto it = uses.try_emplace(look, 0).first;
     ++it->second;
     return &it->first;
   }
   void Release(const MeshLook* look) {
-    std::lock_guard lock(mutex);
     auto it = uses.find(*look);
     if (--it->second == 0) uses.erase(it);
   }

@@ -64,6 +64,28 @@ TEST_F(ObjectStorageTest, CopiesOfATemplateHaveItsNamesAndRenameAlone) {
   EXPECT_EQ(a->GetTransform().GetChild(0)->GetGameObject().name, "Brim");
 }
 
+TEST_F(ObjectStorageTest, SharedTagsOutliveNoneOfTheirHoldersAndComeBackAnew) {
+  std::vector<GameObject*> hats;
+  for (int i = 0; i < 3; ++i) {
+    hats.push_back(Make("Hat"));
+    hats.back()->SetTag("cream");
+  }
+  hats[1]->SetTag("Untagged");
+  EXPECT_TRUE(hats[0]->CompareTag("cream"));
+  EXPECT_EQ(hats[1]->Tag(), "Untagged");
+  for (GameObject* h : hats) eng->Destroy(h);
+  eng->Frame(0.01f);
+  EXPECT_EQ(eng->scenes.FindWithTag("cream"), nullptr);
+  GameObject* again = Make("Again");
+  again->SetTag(std::string("cr") + "eam");
+  EXPECT_EQ(eng->scenes.FindWithTag("cream"), again);
+  EXPECT_EQ(again->Tag(), "cream");
+  const engine::SharedText a("cream"), b(std::string("cream")), c("crema");
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a == c);
+  EXPECT_EQ(c.str(), "crema");
+}
+
 TEST_F(ObjectStorageTest, AHandleFirstTakenAfterDestroyReadsNullAfterTheFlush) {
   GameObject* quiet = Make("NeverReferred");
   GameObject* late = Make("ReferredLate");
