@@ -21,7 +21,7 @@ const SharedText& Untagged() {
 const std::ptrdiff_t Transform::kOwnerOffset = offsetof(GameObject, transform);
 #pragma GCC diagnostic pop
 
-GameObject::GameObject(Scene& scene, SharedName name) : name(std::move(name)), scene(&scene), tag(Untagged()) {}
+GameObject::GameObject(Scene& scene, SharedText name) : name(std::move(name)), scene(&scene), tag(Untagged()) {}
 
 GameObject::~GameObject() {
   transform.Unlist();

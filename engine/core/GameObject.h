@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "engine/core/BlockPool.h"
-#include "engine/core/Interned.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentList.h"
+#include "engine/core/Interned.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SharedName.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -26,7 +25,7 @@ struct TypeInfo;
 // another lie side by side (see BlockPool).
 class GameObject final : public Object, public Pooled<GameObject> {
  public:
-  GameObject(Scene& scene, SharedName name);
+  GameObject(Scene& scene, SharedText name);
   ~GameObject() override;
 
   const std::string& Tag() const { return tag.str(); }
@@ -116,7 +115,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
   Transform transform;
 
  public:
-  SharedName name;  // shared with the template's when copied from one (see Prototype)
+  SharedText name;  // shared with every object of the same name (a template's copies)
   uint32_t sceneIndex = 0;  // position in the owning scene's object list
   uint32_t tagSlot = 0;     // position in the tag index's list for its tag
   Scene* scene;

@@ -1,8 +1,9 @@
 #pragma once
-// One copy of each of a small set of texts (tags, mesh names) that thousands
-// of objects carry: an object keeps a pointer to the shared copy instead of a
-// string of its own. A copy is counted and goes with its last holder, so texts
-// that come and go (content that is loaded and dropped) leave nothing behind.
+// One copy of each text that many objects carry (names, tags, mesh names):
+// an object keeps a pointer to the shared copy instead of a string of its
+// own, so a template's thousands of copies carry none. A copy is counted and
+// goes with its last holder, so texts that come and go (content loaded and
+// dropped, numbered names) leave nothing behind.
 
 #include <cstdint>
 #include <ostream>
@@ -32,10 +33,17 @@ class SharedText {
   const std::string& str() const { return entry->text; }
   operator const std::string&() const { return entry->text; }
   bool empty() const { return entry->text.empty(); }
+  size_t size() const { return entry->text.size(); }
+  const char* c_str() const { return entry->text.c_str(); }
 
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.entry == b.entry; }
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
   friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
   friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+  friend std::string operator+(const std::string& a, const SharedText& b) { return a + b.str(); }
+  friend std::string operator+(const char* a, const SharedText& b) { return a + b.str(); }
+  friend std::string operator+(const SharedText& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const SharedText& a, const char* b) { return a.str() + b; }
   friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
 
  private:

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/core/SharedName.h"
+#include "engine/core/Interned.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -38,7 +38,7 @@ class Prototype {
     std::vector<std::pair<const FieldInfo*, FieldValue>> values;
   };
   struct Node {
-    SharedName name;  // shared by every copy
+    SharedText name;  // shared by every copy
     std::string tag;
     bool active;
     Vec3 position, scale;

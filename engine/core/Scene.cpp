@@ -14,7 +14,7 @@ Scene::~Scene() {
   while (!objects.empty()) objects.pop_back();
 }
 
-GameObject* Scene::CreateGameObject(SharedName name, Transform* parent, bool constructing) {
+GameObject* Scene::CreateGameObject(SharedText name, Transform* parent, bool constructing) {
   auto go = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = go.get();
   raw->constructing = constructing || (parent && parent->GetGameObject().constructing);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/SharedName.h"
+#include "engine/core/Interned.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ class Scene {
   Engine& GetEngine() const { return engine; }
   /// A new object under `parent` (or a root). During a build (`constructing`)
   /// it gets no callbacks until the build is finished by Lifecycle::FinishBuild.
-  GameObject* CreateGameObject(SharedName name, Transform* parent = nullptr, bool constructing = false);
+  GameObject* CreateGameObject(SharedText name, Transform* parent = nullptr, bool constructing = false);
   /// Root objects in creation order.
   const std::vector<GameObject*>& Roots() const { return roots; }
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects; }
