@@ -36,20 +36,29 @@ struct LookSame {
   }
 };
 
-// Each distinct look in use, with how many renderers use it; a look nobody
-// uses any more goes. The map's nodes stay put, so renderers point into it.
-// For the main thread, like the renderers.
+// Each distinct look, with how many renderers use it. The map's nodes stay
+// put, so renderers point into it. A look nobody uses stays for reuse (a
+// copy's fields are set one by one, through looks that last a moment) until
+// such looks outnumber those in use. For the main thread, like the renderers.
 struct Looks {
+  using Shared = MeshRenderer::SharedLook;
   std::unordered_map<MeshLook, uint32_t, LookHash, LookSame> uses;
+  size_t unused = 0;
+  Shared* const standard = Acquire(MeshLook{});  // a fresh renderer's; never unused
 
-  const MeshLook* Acquire(const MeshLook& look) {
-    auto it = uses.try_emplace(look, 0).first;
-    ++it->second;
-    return &it->first;
+  Shared* Acquire(const MeshLook& look) {
+    auto [it, fresh] = uses.try_emplace(look, 0);
+    if (it->second++ == 0 && !fresh) --unused;
+    return &*it;
   }
-  void Release(const MeshLook* look) {
-    auto it = uses.find(*look);
-    if (--it->second == 0) uses.erase(it);
+  void AddUse(Shared* s) {
+    if (s->second++ == 0) --unused;
+  }
+  void Release(Shared* s) {
+    if (--s->second == 0 && ++unused > 64 && unused * 2 > uses.size()) {
+      std::erase_if(uses, [](const auto& entry) { return entry.second == 0; });
+      unused = 0;
+    }
   }
 };
 
@@ -61,42 +70,42 @@ Looks& TheLooks() {
 
 }  // namespace
 
-MeshRenderer::MeshRenderer() : look(TheLooks().Acquire(MeshLook{})) {}
+MeshRenderer::MeshRenderer() : look(TheLooks().standard) { TheLooks().AddUse(look); }
 
 MeshRenderer::~MeshRenderer() { TheLooks().Release(look); }
 
 void MeshRenderer::Become(const MeshLook& changed) {
-  const MeshLook* next = TheLooks().Acquire(changed);
+  SharedLook* next = TheLooks().Acquire(changed);
   TheLooks().Release(look);
   look = next;
 }
 
 void MeshRenderer::SetMesh(std::string_view name) {
-  MeshLook l = *look;
+  MeshLook l = look->first;
   l.mesh = SharedText(name);
   Become(l);
 }
 
 void MeshRenderer::SetColor(Color c) {
-  MeshLook l = *look;
+  MeshLook l = look->first;
   l.color = c;
   Become(l);
 }
 
 void MeshRenderer::SetOffset(Vec3 v) {
-  MeshLook l = *look;
+  MeshLook l = look->first;
   l.offset = v;
   Become(l);
 }
 
 void MeshRenderer::SetMeshScale(Vec3 v) {
-  MeshLook l = *look;
+  MeshLook l = look->first;
   l.meshScale = v;
   Become(l);
 }
 
 void MeshRenderer::SetMeshRotation(Vec3 degrees) {
-  MeshLook l = *look;
+  MeshLook l = look->first;
   l.meshRotation = degrees;
   Become(l);
 }

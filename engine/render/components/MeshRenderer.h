@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
@@ -38,17 +39,20 @@ class MeshRenderer final : public Component, public Pooled<MeshRenderer> {
   MeshRenderer();
   ~MeshRenderer() override;
 
-  const MeshLook& Look() const { return *look; }
-  const std::string& Mesh() const { return look->mesh; }
+  const MeshLook& Look() const { return look->first; }
+  const std::string& Mesh() const { return Look().mesh; }
   void SetMesh(std::string_view name);
-  Color GetColor() const { return look->color; }
+  Color GetColor() const { return Look().color; }
   void SetColor(Color c);
-  Vec3 Offset() const { return look->offset; }
+  Vec3 Offset() const { return Look().offset; }
   void SetOffset(Vec3 v);
-  Vec3 MeshScale() const { return look->meshScale; }
+  Vec3 MeshScale() const { return Look().meshScale; }
   void SetMeshScale(Vec3 v);
-  Vec3 MeshRotation() const { return look->meshRotation; }
+  Vec3 MeshRotation() const { return Look().meshRotation; }
   void SetMeshRotation(Vec3 degrees);
+
+  /// A shared look with the number of renderers using it.
+  using SharedLook = std::pair<const MeshLook, uint32_t>;
 
   /// The outline drawn around this mesh, if one was applied (see Outline).
   Ref<Outline> outline;
@@ -70,7 +74,7 @@ class MeshRenderer final : public Component, public Pooled<MeshRenderer> {
  private:
   /// Points the renderer at the shared copy of `changed`.
   void Become(const MeshLook& changed);
-  const MeshLook* look;
+  SharedLook* look;
 };
 
 }  // namespace engine

@@ -52,11 +52,24 @@ TEST_F(MeshRendererTest, AChangeReachesOnlyItsRendererAndReadsBackExactly) {
   engine.Destroy(&alike[0]->GetGameObject());
   engine.Frame(0.01f);
   EXPECT_EQ(alike[2]->GetColor(), (Color{1, 0.86f, 0.92f, 1}));
-  alike[2]->SetMeshScale({2, 2, 2});
-  alike[2]->SetMeshRotation({0, 90, 0});
-  EXPECT_EQ(alike[2]->MeshScale(), (Vec3{2, 2, 2}));
-  EXPECT_EQ(alike[2]->MeshRotation(), (Vec3{0, 90, 0}));
-  EXPECT_EQ(alike[1]->MeshScale(), (Vec3{1, 1, 1}));
+  // Many looks used once and dropped (swept from the table) leave the rest.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 200; ++i) Make("Passing")->SetColor({i / 200.f, 0, 0, 1});
+    engine.scenes.UnloadAll();
+    alike = {Make("D"), Make("E")};
+    alike[0]->SetColor({0, 0, 1, 1});
+    alike[1]->SetMesh("cream");
+    alike[1]->SetColor({1, 0.86f, 0.92f, 1});
+  }
+  EXPECT_EQ(alike[0]->GetColor(), (Color{0, 0, 1, 1}));
+  EXPECT_EQ(alike[0]->Mesh(), "cube");
+  EXPECT_EQ(alike[1]->GetColor(), (Color{1, 0.86f, 0.92f, 1}));
+  alike[1]->SetMeshScale({2, 2, 2});
+  alike[1]->SetMeshRotation({0, 90, 0});
+  EXPECT_EQ(alike[1]->MeshScale(), (Vec3{2, 2, 2}));
+  EXPECT_EQ(alike[1]->MeshRotation(), (Vec3{0, 90, 0}));
+  EXPECT_EQ(alike[1]->Mesh(), "cream");
+  EXPECT_EQ(alike[0]->MeshScale(), (Vec3{1, 1, 1}));
 }
 
 TEST_F(MeshRendererTest, TheRegistrySeesTheSameFieldsAsTheAccessors) {
