@@ -59,7 +59,7 @@ void AddSiblings(std::vector<StateEntry>& out, const std::vector<engine::Transfo
     const engine::GameObject* go = roots ? (*roots)[i] : &children[i]->GetGameObject();
     if (go->IsDestroyed()) continue;
     std::uint64_t key = StateDigest::Fnv("/", 1, parentKey);
-    key = StateDigest::Fnv(go->name.data(), go->name.size(), key);
+    key = StateDigest::Fnv(go->name.str().data(), go->name.size(), key);
     const int sibling = ++seen[depth][key];
     key = StateDigest::Fnv(&sibling, sizeof sibling, key);
     StateEntry e;

@@ -100,7 +100,8 @@ class Component : public Object {
   /// Bit set of the per-frame callbacks the concrete type overrides, so the
   /// frame walks only components that do something there.
   enum Callbacks : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
-  unsigned callbackMask = 0;
+  // Narrow, like the switches below: with them it fills the padding after Object.
+  unsigned char callbackMask = 0;
 
   template <class T>
   static constexpr unsigned CallbacksOf() {
@@ -118,14 +119,15 @@ class Component : public Object {
   void CancelCalls(const std::string& name);
   bool HasCalls(const std::string& name) const;
 
-  GameObject* gameObject = nullptr;
-  bool enabled = true;
-  bool awoken = false;
-  bool started = false;
-  bool enabledCalled = false;  // OnEnable ran without a matching OnDisable yet
-  bool destroyNotified = false;  // OnDestroy ran
+  // Bits: with callbackMask they fill the padding after Object.
+  bool enabled : 1 = true;
+  bool awoken : 1 = false;
+  bool started : 1 = false;
+  bool enabledCalled : 1 = false;  // OnEnable ran without a matching OnDisable yet
+  bool destroyNotified : 1 = false;  // OnDestroy ran
   static constexpr unsigned char kHearsTriggers = 1, kHearsCollisions = 2;
-  unsigned char hears = kHearsTriggers | kHearsCollisions;
+  unsigned char hears : 2 = kHearsTriggers | kHearsCollisions;
+  GameObject* gameObject = nullptr;
 };
 
 }  // namespace engine

@@ -1,44 +1,54 @@
 #include "engine/core/GameObject.h"
 
+#include <cstddef>
+
 #include "engine/core/Engine.h"
 #include "engine/core/TransformObserver.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
 
-GameObject::GameObject(Engine& engine, Scene& scene, std::string name)
-    : engine(engine), transform(*this), name(std::move(name)), scene(&scene) {}
+namespace {
+const SharedText& Untagged() {
+  static const SharedText* untagged = new SharedText("Untagged");  // never released
+  return *untagged;
+}
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// GameObject has no virtual bases, so its members lie at fixed offsets.
+const std::ptrdiff_t Transform::kOwnerOffset = offsetof(GameObject, transform);
+#pragma GCC diagnostic pop
+
+GameObject::GameObject(Scene& scene, SharedText name) : name(std::move(name)), scene(&scene), tag(Untagged()) {}
 
 GameObject::~GameObject() {
   transform.Unlist();
   if (Transform* p = transform.Parent()) {
     // Teardown deletes children last first, so the search starts at the back.
-    auto& sib = p->children;
+    auto& sib = p->extras->children;
     auto it = std::find(sib.rbegin(), sib.rend(), &transform);
     if (it != sib.rend()) sib.erase(std::next(it).base());
   }
-  for (Transform* c : transform.children) {
+  for (Transform* c : transform.Children()) {
     c->parent = nullptr;
-    c->listed = false;
+    if (c->extras) c->extras->listed = false;
   }
-  // First to last, spelled out: clear() leaves the order to the standard
-  // library, and the order decides which handle slots later objects reuse, so
-  // every build would number them differently.
-  for (auto& c : components) c.reset();
-  components.clear();
+  components.clear();  // first to last
 }
 
-void GameObject::SetTag(std::string newTag) {
-  if (newTag == tag) return;
-  std::string old = std::move(tag);
-  tag = std::move(newTag);
-  engine.scenes.TagChanged(*this, old, true);
+void GameObject::SetTag(std::string_view newTag) {
+  if (newTag == tag.str()) return;
+  const SharedText old = tag;
+  tag = SharedText(newTag);
+  GetEngine().scenes.TagChanged(*this, old, true);
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf == active) return;
   activeSelf = active;
-  engine.lifecycle.RefreshActive(*this);
+  GetEngine().lifecycle.RefreshActive(*this);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
@@ -46,7 +56,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   triggersUnheard = collisionsUnheard = false;
   Component& ref = *c;
   components.push_back(std::move(c));
-  engine.lifecycle.ComponentAdded(ref);
+  GetEngine().lifecycle.ComponentAdded(ref);
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
@@ -70,7 +80,7 @@ std::string GameObject::Path() const {
 }
 
 void GameObject::NotifyMoved(bool direct) {
-  if (TransformObserver* observer = engine.Find<TransformObserver>())
+  if (TransformObserver* observer = GetEngine().Find<TransformObserver>())
     observer->OnMoved(*this, direct);
 }
 
@@ -87,7 +97,7 @@ void GameObject::HierarchyChanged() {
     }
     if (p->GetGameObject().constructing) constructing = true;
   }
-  engine.lifecycle.RefreshActive(*this);
+  GetEngine().lifecycle.RefreshActive(*this);
 }
 
 }  // namespace engine

@@ -9,7 +9,10 @@
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
+#include "engine/core/Interned.h"
 #include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -22,16 +25,16 @@ struct TypeInfo;
 // another lie side by side (see BlockPool).
 class GameObject final : public Object, public Pooled<GameObject> {
  public:
-  GameObject(Engine& engine, Scene& scene, std::string name);
+  GameObject(Scene& scene, SharedText name);
   ~GameObject() override;
 
-  const std::string& Tag() const { return tag; }
-  void SetTag(std::string newTag);
-  bool CompareTag(std::string_view t) const { return tag == t; }
+  const std::string& Tag() const { return tag.str(); }
+  void SetTag(std::string_view newTag);
+  bool CompareTag(std::string_view t) const { return tag.str() == t; }
 
   Transform& GetTransform() { return transform; }
   const Transform& GetTransform() const { return transform; }
-  Engine& GetEngine() const { return engine; }
+  Engine& GetEngine() const { return scene->GetEngine(); }
   Scene& GetScene() const { return *scene; }
 
   bool ActiveSelf() const { return activeSelf; }
@@ -66,7 +69,7 @@ class GameObject final : public Object, public Pooled<GameObject> {
     CollectInChildren<T>(*this, includeInactive, out);
     return out;
   }
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+  const ComponentList& Components() const { return components; }
 
   /// Slash path from the scene root ("/Canvas/HelpText").
   std::string Path() const;
@@ -81,21 +84,22 @@ class GameObject final : public Object, public Pooled<GameObject> {
   // in the first two cache lines instead of across the whole object. Narrow
   // fields: a stack can hold hundreds of thousands of objects.
 
+  bool constructing = false;  // being built: no callbacks until the build finishes
+  // Set by contact dispatch once none of the components has a handler of that
+  // kind (see Component::HearsTriggers), so later contacts skip the object;
+  // cleared when a component is added.
+  bool triggersUnheard = false, collisionsUnheard = false;
   // Where the physics world keeps this object's entry: its id and an index there.
   uint32_t physicsWorld = 0, physicsIndex = 0;
   // The batch of queued moves in which physics last took this object in: an
   // object moved several times is taken in once. A number rather than a flag
   // needs no pass to clear it over thousands of objects.
   uint32_t physicsMoved = 0;
-  bool constructing = false;  // being built: no callbacks until the build finishes
-  // Set by contact dispatch once none of the components has a handler of that
-  // kind (see Component::HearsTriggers), so later contacts skip the object;
-  // cleared when a component is added.
-  bool triggersUnheard = false, collisionsUnheard = false;
 
  private:
   friend class Lifecycle;
   friend class Scene;
+  friend class Transform;
   void Attach(std::unique_ptr<Component> c);
   template <class T>
   static void CollectInChildren(GameObject& go, bool includeInactive, std::vector<T*>& out) {
@@ -108,18 +112,17 @@ class GameObject final : public Object, public Pooled<GameObject> {
   bool activeSelf = true;
   bool activeInHierarchy = false;
   bool inRoots = false;  // listed in its scene's roots (kept by Scene)
-  Engine& engine;
   Transform transform;
 
  public:
-  std::string name;
+  SharedText name;  // shared with every object of the same name (a template's copies)
   uint32_t sceneIndex = 0;  // position in the owning scene's object list
   uint32_t tagSlot = 0;     // position in the tag index's list for its tag
   Scene* scene;
 
  private:
-  std::string tag = "Untagged";
-  std::vector<std::unique_ptr<Component>> components;
+  SharedText tag;  // a handful of tags among thousands of objects
+  ComponentList components;
 };
 
 }  // namespace engine

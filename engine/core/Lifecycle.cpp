@@ -20,7 +20,7 @@ void Lifecycle::ComponentAdded(Component& c) {
   if (c.IsActiveAndEnabled() && !c.enabledCalled) {
     c.enabledCalled = true;
     c.OnEnable();
-    if (!c.started) pendingStarts.push_back(Ref<Component>(&c));
+    if (!c.started) pendingStarts.push_back(&c);
   }
 }
 
@@ -41,15 +41,19 @@ void Lifecycle::RefreshActive(GameObject& root) {
 }
 
 void Lifecycle::Activate(std::vector<GameObject*>& nowActive) {
-  std::vector<Ref<GameObject>> refs;
-  for (GameObject* go : nowActive) {
-    go->activeInHierarchy = true;
-    refs.emplace_back(go);
-  }
+  for (GameObject* go : nowActive) go->activeInHierarchy = true;
+  // A callback below may delete objects of this list at once (a failed build
+  // aborted); DeleteSubtrees then clears their entries here. A handle per
+  // object would do the same, but take a slot for each of thousands.
+  activating.push_back(&nowActive);
+  struct Pop {
+    std::vector<std::vector<GameObject*>*>& stack;
+    ~Pop() { stack.pop_back(); }
+  } pop{activating};
   // All Awakes of the newly active part before any OnEnable, so components can
   // find each other in OnEnable and Start.
-  for (auto& r : refs) {
-    GameObject* go = r.Get();
+  for (size_t k = 0; k < nowActive.size(); ++k) {
+    GameObject* go = nowActive[k];
     if (!go || !go->ActiveInHierarchy()) continue;
     for (size_t i = 0; i < go->components.size(); ++i) {
       Component& c = *go->components[i];
@@ -58,15 +62,15 @@ void Lifecycle::Activate(std::vector<GameObject*>& nowActive) {
       c.Awake();
     }
   }
-  for (auto& r : refs) {
-    GameObject* go = r.Get();
+  for (size_t k = 0; k < nowActive.size(); ++k) {
+    GameObject* go = nowActive[k];
     if (!go || !go->ActiveInHierarchy()) continue;
     for (size_t i = 0; i < go->components.size(); ++i) {
       Component& c = *go->components[i];
       if (!c.IsActiveAndEnabled() || c.enabledCalled) continue;
       c.enabledCalled = true;
       c.OnEnable();
-      if (!c.started) pendingStarts.push_back(Ref<Component>(&c));
+      if (!c.started) pendingStarts.push_back(&c);
     }
   }
 }
@@ -96,7 +100,7 @@ void Lifecycle::ComponentEnabledChanged(Component& c) {
     if (!c.enabledCalled && c.IsActiveAndEnabled()) {
       c.enabledCalled = true;
       c.OnEnable();
-      if (!c.started) pendingStarts.push_back(Ref<Component>(&c));
+      if (!c.started) pendingStarts.push_back(&c);
     }
   } else {
     DisableComponent(c);
@@ -168,8 +172,8 @@ void Lifecycle::RunLateUpdate() { Run(lateUpdaters, Component::kLateUpdate, &Com
 void Lifecycle::RunStarts() {
   // Starts may activate more components; those start in this same phase.
   for (size_t i = 0; i < pendingStarts.size(); ++i) {
-    Component* c = pendingStarts[i].Get();
-    if (!c || c->started || !c->IsActiveAndEnabled()) continue;
+    Component* c = pendingStarts[i];
+    if (c->started || !c->IsActiveAndEnabled()) continue;
     c->started = true;
     c->Start();
   }
@@ -196,19 +200,25 @@ void Lifecycle::DeleteSubtrees(const std::vector<GameObject*>& roots, bool lists
       c->destroyed = true;
     }
   }
+  DropDeadStarts();
+  // A sorted copy: a level's worth of objects fits in a few megabytes, a set
+  // of them would take several times that.
+  std::vector<const GameObject*> doomed;
+  if (scan || !activating.empty()) {
+    doomed.assign(all.begin(), all.end());
+    std::sort(doomed.begin(), doomed.end());
+  }
+  auto isDoomed = [&](const GameObject* g) { return std::binary_search(doomed.begin(), doomed.end(), g); };
+  for (std::vector<GameObject*>* list : activating)
+    for (GameObject*& g : *list)
+      if (g && isDoomed(g)) g = nullptr;
   if (scan) {
     // Only these subtrees' entries: others destroyed this frame keep their place
     // until the flush, so a walk in progress (a failed Instantiate in Update) is
     // not shifted under its feet.
-    // A sorted copy: a level's worth of objects fits in a few megabytes, a
-    // set of them would take several times that.
-    std::vector<const GameObject*> doomed(all.begin(), all.end());
-    std::sort(doomed.begin(), doomed.end());
     auto drop = [&](std::vector<Component*>& list) {
       list.erase(std::remove_if(list.begin(), list.end(),
-                                [&](Component* c) {
-                                  return std::binary_search(doomed.begin(), doomed.end(), &c->GetGameObject());
-                                }),
+                                [&](Component* c) { return isDoomed(&c->GetGameObject()); }),
                  list.end());
     };
     drop(fixedUpdaters);
@@ -221,6 +231,12 @@ void Lifecycle::DeleteSubtrees(const std::vector<GameObject*>& roots, bool lists
     engine.scenes.TagChanged(*g, g->Tag(), false);
     std::unique_ptr<GameObject> owned = g->scene->Release(*g);
   }
+}
+
+void Lifecycle::DropDeadStarts() {
+  // Destroyed components never start (see IsActiveAndEnabled), and these are
+  // about to be deleted.
+  std::erase_if(pendingStarts, [](Component* c) { return c->IsDestroyed(); });
 }
 
 void Lifecycle::NotifyDestroyed(Component& c) {
@@ -255,6 +271,7 @@ void Lifecycle::FlushDestroyed() {
     dropDead(fixedUpdaters);
     dropDead(updaters);
     dropDead(lateUpdaters);
+    DropDeadStarts();
     for (auto& r : comps) {
       Component* c = r.Get();
       if (!c) continue;

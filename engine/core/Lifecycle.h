@@ -55,10 +55,15 @@ class Lifecycle {
   /// flush has already taken their components out of the per-frame lists.
   void DeleteSubtrees(const std::vector<GameObject*>& roots, bool listsSwept);
   void NotifyDestroyed(Component& c);
+  /// Takes destroyed components out of pendingStarts before they are deleted.
+  void DropDeadStarts();
 
   Engine& engine;
   std::vector<Component*> fixedUpdaters, updaters, lateUpdaters;
-  std::vector<Ref<Component>> pendingStarts;
+  // Raw pointers: entries of destroyed components leave before their deletion
+  // (DropDeadStarts), so no handle is needed for each of thousands.
+  std::vector<Component*> pendingStarts;
+  std::vector<std::vector<GameObject*>*> activating;  // lists Activate is walking
   std::vector<Ref<GameObject>> pendingObjects;
   std::vector<Ref<Component>> pendingComponents;
   bool sweepLists = false;

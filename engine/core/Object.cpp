@@ -5,14 +5,12 @@
 namespace engine {
 
 namespace {
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
 // Process-wide: handles must stay safe to test even after the engine that made
-// them is gone (static Instance fields outlive a test's engine).
+// them is gone (static Instance fields outlive a test's engine). Objects and
+// generations in separate arrays: 12 bytes a slot instead of a padded 16.
 struct HandleTable {
-  std::vector<Slot> slots;
+  std::vector<Object*> objects;
+  std::vector<uint32_t> generations;
   std::vector<uint32_t> freeSlots;
 };
 HandleTable& Table() {
@@ -21,33 +19,34 @@ HandleTable& Table() {
 }
 }  // namespace
 
-Object::Object() {
+Handle Object::GetHandle() const {
   HandleTable& t = Table();
-  uint32_t slot;
-  if (!t.freeSlots.empty()) {
-    slot = t.freeSlots.back();
-    t.freeSlots.pop_back();
-  } else {
-    slot = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back({});
+  if (slot == UINT32_MAX) {
+    if (!t.freeSlots.empty()) {
+      slot = t.freeSlots.back();
+      t.freeSlots.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(t.objects.size());
+      t.objects.push_back(nullptr);
+      t.generations.push_back(1);
+    }
+    t.objects[slot] = const_cast<Object*>(this);
   }
-  t.slots[slot].object = this;
-  handle = {slot, t.slots[slot].generation};
+  return {slot, t.generations[slot]};
 }
 
 Object::~Object() {
+  if (slot == UINT32_MAX) return;  // never referred to
   HandleTable& t = Table();
-  Slot& s = t.slots[handle.slot];
-  s.object = nullptr;
-  ++s.generation;
-  t.freeSlots.push_back(handle.slot);
+  t.objects[slot] = nullptr;
+  ++t.generations[slot];
+  t.freeSlots.push_back(slot);
 }
 
 Object* Object::Resolve(Handle h) {
   HandleTable& t = Table();
-  if (h.slot >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[h.slot];
-  return s.generation == h.generation ? s.object : nullptr;
+  if (h.slot >= t.objects.size()) return nullptr;
+  return t.generations[h.slot] == h.generation ? t.objects[h.slot] : nullptr;
 }
 
 }  // namespace engine

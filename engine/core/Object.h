@@ -1,7 +1,10 @@
 #pragma once
-// Base of everything a Ref can point at. Each object holds a slot in a handle
-// table; the slot's generation changes when the object dies, so old handles
-// read null instead of dangling (slot + generation, as in pooled handles).
+// Base of everything a Ref can point at. An object asked for its handle holds
+// a slot in a handle table; the slot's generation changes when the object
+// dies, so old handles read null instead of dangling (slot + generation, as in
+// pooled handles). The slot is taken on that first ask, not at construction:
+// most objects (a stack's decorations, their components) are never referred
+// to, and a slot each would cost them as much as a small component.
 
 #include <cstdint>
 
@@ -15,23 +18,26 @@ struct Handle {
 
 class Object {
  public:
-  Object();
+  Object() = default;
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  Handle GetHandle() const { return handle; }
+  /// Its handle; the first ask takes a slot.
+  Handle GetHandle() const;
   /// True from the moment Destroy was asked for; the object is deleted at the end of the frame.
   bool IsDestroyed() const { return destroyed; }
 
   /// The live object behind a handle, or null once it has been deleted.
   static Object* Resolve(Handle h);
 
- protected:
-  bool destroyed = false;
-
  private:
-  Handle handle;
+  // The slot only: a live object's generation is its slot's.
+  mutable uint32_t slot = UINT32_MAX;
+
+ protected:
+  // Last, so that a derived class's narrow fields fill the padding after it.
+  bool destroyed = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Interned.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -37,7 +38,8 @@ class Prototype {
     std::vector<std::pair<const FieldInfo*, FieldValue>> values;
   };
   struct Node {
-    std::string name, tag;
+    SharedText name;  // shared by every copy
+    std::string tag;
     bool active;
     Vec3 position, scale;
     Quat rotation;

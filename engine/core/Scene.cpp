@@ -14,8 +14,8 @@ Scene::~Scene() {
   while (!objects.empty()) objects.pop_back();
 }
 
-GameObject* Scene::CreateGameObject(std::string name, Transform* parent, bool constructing) {
-  auto go = std::make_unique<GameObject>(engine, *this, std::move(name));
+GameObject* Scene::CreateGameObject(SharedText name, Transform* parent, bool constructing) {
+  auto go = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = go.get();
   raw->constructing = constructing || (parent && parent->GetGameObject().constructing);
   raw->sceneIndex = static_cast<uint32_t>(objects.size());

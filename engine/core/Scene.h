@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Interned.h"
+
 namespace engine {
 
 class Engine;
@@ -19,9 +21,10 @@ class Scene {
   Scene(const Scene&) = delete;
 
   int Number() const { return number; }
+  Engine& GetEngine() const { return engine; }
   /// A new object under `parent` (or a root). During a build (`constructing`)
   /// it gets no callbacks until the build is finished by Lifecycle::FinishBuild.
-  GameObject* CreateGameObject(std::string name, Transform* parent = nullptr, bool constructing = false);
+  GameObject* CreateGameObject(SharedText name, Transform* parent = nullptr, bool constructing = false);
   /// Root objects in creation order.
   const std::vector<GameObject*>& Roots() const { return roots; }
   const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects; }

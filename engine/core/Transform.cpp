@@ -28,42 +28,46 @@ void Transform::MarkWorldDirty(bool direct) {
   // Below a clean one only the children listed clean need telling.
   bool wasDirty = worldDirty;
   worldDirty = true;
-  if (direct || (watched && !wasDirty)) owner.NotifyMoved(direct);
+  if (direct || (watched && !wasDirty)) GetGameObject().NotifyMoved(direct);
   if (wasDirty) return;
-  for (Transform* c : cleanChildren) {
-    c->listed = false;
+  // Clean, so it has its extras.
+  std::vector<Transform*>& clean = extras->cleanChildren;
+  for (Transform* c : clean) {
+    c->extras->listed = false;
     if (!c->worldDirty) c->MarkWorldDirty(false);
   }
-  cleanChildren.clear();
+  clean.clear();
 }
 
 void Transform::Unlist() {
-  if (!listed) return;
-  std::vector<Transform*>& list = parent->cleanChildren;
+  if (!Listed()) return;
+  std::vector<Transform*>& list = parent->extras->cleanChildren;
   Transform* last = list.back();
-  list[listIndex] = last;
-  last->listIndex = listIndex;
+  list[extras->listIndex] = last;
+  last->extras->listIndex = extras->listIndex;
   list.pop_back();
-  listed = false;
+  extras->listed = false;
 }
 
 const Mat4& Transform::LocalToWorld() const {
   if (worldDirty) {
+    TransformExtras& x = Extras();
     Mat4 local = Mat4::TRS(localPosition, localRotation, localScale);
     if (parent) {
-      world = parent->LocalToWorld() * local;
+      x.world = parent->LocalToWorld() * local;
       // Clean now: the parent's next change must reach it.
-      if (!listed) {
-        listed = true;
-        listIndex = static_cast<uint32_t>(parent->cleanChildren.size());
-        parent->cleanChildren.push_back(const_cast<Transform*>(this));
+      if (!x.listed) {
+        std::vector<Transform*>& clean = parent->extras->cleanChildren;
+        x.listed = true;
+        x.listIndex = static_cast<uint32_t>(clean.size());
+        clean.push_back(const_cast<Transform*>(this));
       }
     } else {
-      world = local;
+      x.world = local;
     }
     worldDirty = false;
   }
-  return world;
+  return extras->world;
 }
 
 Vec3 Transform::Position() const {
@@ -105,16 +109,22 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent) return;
   for (Transform* t = newParent; t; t = t->parent)
     if (t == this) return;  // would make a cycle
-  Vec3 pos = Position();
-  Quat rot = Rotation();
-  Vec3 scale = LossyScale();
+  // The world pose to keep, read only when it is kept: a new object put
+  // under its parent then never builds a world matrix.
+  Vec3 pos, scale;
+  Quat rot;
+  if (worldPositionStays) {
+    pos = Position();
+    rot = Rotation();
+    scale = LossyScale();
+  }
   Unlist();
   if (parent) {
-    auto& sib = parent->children;
+    auto& sib = parent->extras->children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
   parent = newParent;
-  if (parent) parent->children.push_back(this);
+  if (parent) parent->Extras().children.push_back(this);
   if (worldPositionStays) {
     if (parent) {
       localPosition = parent->InverseTransformPoint(pos);
@@ -131,12 +141,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   // Re-parenting always counts as a direct change, even where the local pose stays.
   MarkWorldDirty(true);
   // Last: activation callbacks it runs must see the new pose.
-  owner.HierarchyChanged();
+  GetGameObject().HierarchyChanged();
 }
 
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= ChildCount()) return nullptr;
-  return children[index];
+  return extras->children[index];
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -147,8 +157,8 @@ Transform* Transform::Find(std::string_view path) const {
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (part.empty()) continue;
     const Transform* next = nullptr;
-    for (Transform* c : cur->children)
-      if (!c->owner.IsDestroyed() && c->owner.name == part) {
+    for (Transform* c : cur->Children())
+      if (!c->GetGameObject().IsDestroyed() && c->GetGameObject().name == part) {
         next = c;
         break;
       }
@@ -159,7 +169,7 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::SiblingIndex() const {
   if (!parent) return 0;
-  auto& sib = parent->children;
+  auto& sib = parent->extras->children;
   return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
 }
 

@@ -1,27 +1,48 @@
 #pragma once
 // Position, rotation and scale of a GameObject relative to its parent, with the
-// world pose derived on demand. World matrices are cached. A change marks
+// world pose derived on demand. World matrices are cached, apart from the
+// transform (with the child lists), for those whose world pose was read: most
+// of a stack's decorations never are, and a matrix each would be a fifth of
+// them. A change marks
 // dirty only what was read since the last change: each transform lists its
 // children whose cache is clean, so moving a parent of a thousand children
 // that nobody reads costs the same as moving one with none. A clean
 // transform's parent is always clean (reading a world pose reads its
 // ancestors' first), so a dirty transform's children are all dirty.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
 class GameObject;
+class Transform;
+
+/// What a transform keeps once its world pose has been read or it has a child.
+struct TransformExtras : Pooled<TransformExtras> {
+  Mat4 world;                             // valid while the transform is clean
+  std::vector<Transform*> children;
+  std::vector<Transform*> cleanChildren;  // children whose world was read since
+  uint32_t listIndex = 0;                 // place in the parent's cleanChildren, when listed
+  bool listed = false;
+};
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner(owner) {}
+  Transform() = default;  // only as a GameObject's own (see GetGameObject)
+  ~Transform() { delete extras; }
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
 
-  GameObject& GetGameObject() const { return owner; }
+  /// The object this transform is part of (it lies inside it, at a fixed place).
+  GameObject& GetGameObject() const {
+    return *reinterpret_cast<GameObject*>(reinterpret_cast<char*>(const_cast<Transform*>(this)) - kOwnerOffset);
+  }
 
   // Local pose.
   Vec3 LocalPosition() const { return localPosition; }
@@ -52,9 +73,9 @@ class Transform {
   /// Re-parents; with worldPositionStays the world pose is kept, otherwise the
   /// local pose is kept. A null parent makes the object a scene root.
   void SetParent(Transform* newParent, bool worldPositionStays = true);
-  int ChildCount() const { return static_cast<int>(children.size()); }
+  int ChildCount() const { return extras ? static_cast<int>(extras->children.size()) : 0; }
   Transform* GetChild(int index) const;
-  const std::vector<Transform*>& Children() const { return children; }
+  const std::vector<Transform*>& Children() const { return extras ? extras->children : kNoChildren; }
   /// Child by slash-separated names ("Panel/Button"), or null.
   Transform* Find(std::string_view path) const;
   int SiblingIndex() const;
@@ -72,18 +93,24 @@ class Transform {
   /// re-parented or destroyed).
   void Unlist();
 
+  bool Listed() const { return extras && extras->listed; }
+  TransformExtras& Extras() const {
+    if (!extras) extras = new TransformExtras;
+    return *extras;
+  }
+  static const std::ptrdiff_t kOwnerOffset;  // of the transform in its GameObject
+  static inline const std::vector<Transform*> kNoChildren;
+
   // What a move reads and writes first (see GameObject's layout).
   mutable bool worldDirty = true;
-  mutable bool listed = false;             // in parent->cleanChildren, at listIndex
-  mutable uint32_t listIndex = 0;
   Vec3 localPosition{};
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
   Transform* parent = nullptr;
-  GameObject& owner;
-  std::vector<Transform*> children;
-  mutable Mat4 world;
-  mutable std::vector<Transform*> cleanChildren;  // children whose cache was filled since
+  // Made on the first read of the world pose or with the first child, kept
+  // while the transform lives: most of a stack's decorations never need one.
+  // A clean transform has one, and so does every parent with clean children.
+  mutable TransformExtras* extras = nullptr;
 };
 
 }  // namespace engine

@@ -251,6 +251,34 @@ class TypeBuilder {
     return *this;
   }
 
+  /// A field that content and the dumps see like any other, read and written
+  /// through the type's accessors (a value the type keeps in its own way).
+  template <class G, class S>
+  TypeBuilder& Property(const char* name, G get, S set) {
+    using V = std::decay_t<std::invoke_result_t<G, const T&>>;
+    FieldInfo f;
+    f.name = name;
+    if constexpr (std::is_same_v<V, int>) {
+      f.kind = FieldKind::Int;
+    } else if constexpr (std::is_same_v<V, float>) {
+      f.kind = FieldKind::Float;
+    } else if constexpr (std::is_same_v<V, bool>) {
+      f.kind = FieldKind::Bool;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+      f.kind = FieldKind::String;
+    } else if constexpr (std::is_same_v<V, Vec3>) {
+      f.kind = FieldKind::Vec3;
+    } else if constexpr (std::is_same_v<V, Color>) {
+      f.kind = FieldKind::Color;
+    } else {
+      static_assert(sizeof(V) == 0, "unsupported property type");
+    }
+    f.set = [set](Component& c, const FieldValue& v) { (static_cast<T&>(c).*set)(std::get<V>(v)); };
+    f.get = [get](Component& c) -> FieldValue { return V((static_cast<const T&>(c).*get)()); };
+    info.fields.push_back(std::move(f));
+    return *this;
+  }
+
   template <class R>
   TypeBuilder& Method(const char* name, R (T::*m)()) {
     if constexpr (std::is_void_v<R>) detail::ZeroArgMethods<T>::entries.emplace_back(m, name);

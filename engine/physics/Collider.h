@@ -73,11 +73,12 @@ class Collider : public Component {
 
  private:
   friend class CollisionScene;
+  // While waiting: its place in its layer's list, and that layer as registered
+  // (last, so that a concrete collider's shape fields fill the padding after it).
+  uint32_t waitSlot = 0;
   CollisionScene* scene = nullptr;  // set while registered with a physics world
   ColliderProxy* proxy = nullptr;   // null while it waits for a partner (see CollisionScene)
-  // While waiting: its layer as registered, and its place in that layer's list.
   int8_t waitLayer = -1;
-  uint32_t waitSlot = 0;
 };
 
 }  // namespace engine

@@ -46,7 +46,7 @@ SceneRenderer::Decorator& TheDecorator() {
   return decorator;
 }
 
-bool IsIdentityShape(const MeshRenderer& r) {
+bool IsIdentityShape(const MeshLook& r) {
   return r.offset == Vec3{} && r.meshRotation == Vec3{} && r.meshScale == Vec3{1, 1, 1};
 }
 
@@ -159,32 +159,32 @@ SceneRenderer::MeshSlot& SceneRenderer::SlotFor(const MeshRenderer& renderer) {
   const Handle h = renderer.GetHandle();
   if (h.slot >= meshSlots.size()) meshSlots.resize(h.slot + 1);
   MeshSlot& slot = meshSlots[h.slot];
-  if (slot.generation != h.generation || slot.name != renderer.mesh) {
+  const MeshLook& look = renderer.Look();
+  if (slot.generation != h.generation || slot.name != look.mesh) {
     slot.generation = h.generation;
-    slot.name = renderer.mesh;
-    slot.id = meshes.Find(renderer.mesh);
-    if (slot.id == kNoMesh && unknownMeshes.insert(renderer.mesh).second)
-      Log::Error("render: ", renderer.GetGameObject().Path(), ": no mesh named '", renderer.mesh,
+    slot.name = look.mesh;
+    slot.id = meshes.Find(look.mesh.str());
+    if (slot.id == kNoMesh && unknownMeshes.insert(look.mesh.str()).second)
+      Log::Error("render: ", renderer.GetGameObject().Path(), ": no mesh named '", look.mesh,
                  "'");
   }
-  if (!(slot.offset == renderer.offset && slot.rotation == renderer.meshRotation &&
-        slot.scale == renderer.meshScale)) {
-    slot.offset = renderer.offset;
-    slot.rotation = renderer.meshRotation;
-    slot.scale = renderer.meshScale;
-    slot.identity = IsIdentityShape(renderer);
+  if (!(slot.offset == look.offset && slot.rotation == look.meshRotation && slot.scale == look.meshScale)) {
+    slot.offset = look.offset;
+    slot.rotation = look.meshRotation;
+    slot.scale = look.meshScale;
+    slot.identity = IsIdentityShape(look);
     slot.shape = Mat4::TRS(slot.offset, Quat::FromEuler(slot.rotation), slot.scale);
   }
   return slot;
 }
 
 void SceneRenderer::AddMesh(const MeshRenderer& renderer, RenderFrame& frame) {
-  if (renderer.color.a <= 0) return;
+  if (renderer.GetColor().a <= 0) return;
   const MeshSlot& slot = SlotFor(renderer);
   if (slot.id == kNoMesh) return;
   MeshDraw& d = frame.meshes.emplace_back();
   d.mesh = slot.id;
-  d.color = renderer.color;
+  d.color = renderer.GetColor();
   if (const Outline* o = renderer.outline.Get(); o && o->IsActiveAndEnabled()) {
     d.outline.enabled = true;
     d.outline.color = o->color;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Interned.h"
 #include "engine/core/Math.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/ui/UiDrawList.h"
@@ -86,7 +87,7 @@ class SceneRenderer {
   // name is looked up and a shape built once, not every frame.
   struct MeshSlot {
     uint32_t generation = 0;
-    std::string name;
+    SharedText name;
     MeshId id = kNoMesh;
     Vec3 offset, rotation, scale{1, 1, 1};
     bool identity = true;

@@ -202,7 +202,7 @@ GameObject* LevelManager::BlockFor(int amount) const {
   GameObject* best = nullptr;
   int bestValue = 0;
   for (GameObject* b : e.scenes.FindGameObjectsWithTag(Tags::kScoreBlock)) {
-    if (b->name.rfind(kBlockPrefix, 0) != 0) continue;
+    if (b->name.str().rfind(kBlockPrefix, 0) != 0) continue;
     int v = std::atoi(b->name.c_str() + std::char_traits<char>::length(kBlockPrefix));
     bool better = amount < 0 ? (!best || v < bestValue) : (!best || v > bestValue);
     if (better) best = b, bestValue = v;

@@ -38,7 +38,7 @@ class SceneRendererTest : public ::testing::Test {
   MeshRenderer* MakeMesh(const std::string& name, Vec3 position, const std::string& mesh,
                          GameObject* parent = nullptr) {
     auto* r = Make(name, position, parent)->AddComponent<MeshRenderer>();
-    r->mesh = mesh;
+    r->SetMesh(mesh);
     return r;
   }
   // A main camera at the origin looking along +z, level.
@@ -98,15 +98,15 @@ TEST_F(SceneRendererTest, MainCameraWinsOverAnEarlierOneAndAnyCameraBeatsNone) {
 TEST_F(SceneRendererTest, DrawsOnlyLiveActiveRenderersWithTheirMeshShape) {
   MakeCamera();
   MeshRenderer* shaped = MakeMesh("Shaped", {1, 0, 5}, "cube");
-  shaped->offset = {0, 1, 0};
-  shaped->meshScale = {2, 2, 2};
-  shaped->color = {1, 0, 0, 1};
+  shaped->SetOffset({0, 1, 0});
+  shaped->SetMeshScale({2, 2, 2});
+  shaped->SetColor({1, 0, 0, 1});
   GameObject* hiddenParent = Make("Hidden", {});
   MakeMesh("UnderHidden", {0, 0, 5}, "cone", hiddenParent);
   hiddenParent->SetActive(false);
   MakeMesh("Switched", {0, 0, 5}, "cone")->SetEnabled(false);
   MakeMesh("Unknown", {0, 0, 5}, "no-such-mesh");
-  MakeMesh("Clear", {0, 0, 5}, "cone")->color = {1, 1, 1, 0};
+  MakeMesh("Clear", {0, 0, 5}, "cone")->SetColor({1, 1, 1, 0});
 
   RenderFrame& f = Gather();
   ASSERT_EQ(f.meshes.size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(SceneRendererTest, DrawsOnlyLiveActiveRenderersWithTheirMeshShape) {
   EXPECT_NE(errors[0].find("no-such-mesh"), std::string::npos);
 
   // A second frame neither repeats the error nor keeps a stale mesh after a change.
-  shaped->mesh = "sphere";
+  shaped->SetMesh("sphere");
   hiddenParent->SetActive(true);
   Gather();
   ASSERT_EQ(f.meshes.size(), 2u);
@@ -134,7 +134,7 @@ TEST_F(SceneRendererTest, DrawsOnlyLiveActiveRenderersWithTheirMeshShape) {
 TEST_F(SceneRendererTest, AnOutlineDrawsAroundTheRenderersItWasAppliedTo) {
   MakeCamera();
   GameObject* cone = Make("Cone", {0, 0, 5});
-  cone->AddComponent<MeshRenderer>()->mesh = "cone";
+  cone->AddComponent<MeshRenderer>()->SetMesh("cone");
   auto* outline = cone->AddComponent<Outline>();
   outline->mode = Outline::Mode::OutlineVisible;
   outline->color = {1, 0.92f, 0.016f, 1};
