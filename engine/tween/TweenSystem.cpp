@@ -69,12 +69,26 @@ uint64_t TweenSystem::KeyOf(const GameObject& go) {
   return (static_cast<uint64_t>(h.slot) << 32) | h.generation;
 }
 
-void TweenSystem::Start(Transform& transform, Tween tween) {
-  tween.target = &transform.GetGameObject();
-  tween.object = &transform.GetGameObject();
+void TweenSystem::Start(Transform& transform, Tween tween, const uint32_t* finished) {
+  GameObject& go = transform.GetGameObject();
   tween.written = transform.LocalScale();
-  tween.key = KeyOf(transform.GetGameObject());
-  *running.TryEmplace(tween.key).first = static_cast<uint32_t>(tweens.size());
+  // A tween restarted on its transform (a stack's cones are punched again on
+  // every decoration) takes the place of the one it ends: it keeps its target
+  // and its place in key order, so no hole is left to pack and nothing is
+  // merged in.
+  if (finished) {
+    Tween& old = tweens[*finished];
+    tween.target = old.target;
+    tween.object = old.object;
+    tween.key = old.key;
+    old = tween;
+    return;
+  }
+  tween.key = KeyOf(go);
+  uint32_t* index = running.TryEmplace(tween.key).first;
+  tween.target = &go;
+  tween.object = &go;
+  *index = static_cast<uint32_t>(tweens.size());
   tweens.push_back(tween);
 }
 
@@ -84,19 +98,22 @@ void TweenSystem::ScaleTo(Transform& transform, Vec3 target, float duration) {
     transform.SetLocalScale(target);
     return;
   }
-  Kill(transform, true);  // so `from` is the scale after any punch is put back
+  const uint32_t* finished = Finish(transform, true);  // so `from` is the scale after any punch is put back
   Tween t;
   t.kind = Tween::Kind::ScaleTo;
   t.duration = duration;
   t.from = transform.LocalScale();
   t.to = target;
-  Start(transform, t);
+  Start(transform, t, finished);
 }
 
 void TweenSystem::PunchScale(Transform& transform, Vec3 punch, float duration, int vibrato,
                              float elasticity) {
-  Kill(transform, true);
-  if (duration <= 0) return;
+  if (duration <= 0) {
+    Kill(transform, true);
+    return;
+  }
+  const uint32_t* finished = Finish(transform, true);
   Tween t;
   t.kind = Tween::Kind::Punch;
   t.duration = duration;
@@ -104,17 +121,22 @@ void TweenSystem::PunchScale(Transform& transform, Vec3 punch, float duration, i
   t.to = punch;
   t.vibrato = std::max(vibrato, 1);
   t.elasticity = std::clamp(elasticity, 0.f, 1.f);
-  Start(transform, t);
+  Start(transform, t, finished);
+}
+
+const uint32_t* TweenSystem::Finish(Transform& transform, bool complete) {
+  const uint32_t* index = running.Find(KeyOf(transform.GetGameObject()));
+  if (!index) return nullptr;
+  const Tween& t = tweens[*index];
+  // Completing only if nobody else has set the scale since the tween's last write.
+  if (complete && transform.LocalScale() == t.written) transform.SetLocalScale(t.EndValue());
+  return index;
 }
 
 void TweenSystem::Kill(Transform& transform, bool complete) {
+  if (!Finish(transform, complete)) return;
   const uint64_t key = KeyOf(transform.GetGameObject());
-  const uint32_t* index = running.Find(key);
-  if (!index) return;
-  Tween& t = tweens[*index];
-  // Completing only if nobody else has set the scale since the tween's last write.
-  if (complete && transform.LocalScale() == t.written) transform.SetLocalScale(t.EndValue());
-  t.done = true;
+  tweens[*running.Find(key)].done = true;
   running.Erase(key);
 }
 

@@ -87,8 +87,13 @@ class TweenSystem final : public FrameSystem {
     Vec3 EndValue() const { return kind == Kind::ScaleTo ? to : from; }
   };
 
-  /// Adds a tween; the caller has finished the one running on the transform.
-  void Start(Transform& transform, Tween tween);
+  /// Puts the transform's running scale tween at its end (with `complete`)
+  /// and returns its index in `running`, which stays valid until `running`
+  /// changes; null when none runs there. The tween itself keeps running.
+  const uint32_t* Finish(Transform& transform, bool complete);
+  /// Adds a tween, or with `finished` (from Finish) puts it in the place of
+  /// the one it replaces.
+  void Start(Transform& transform, Tween tween, const uint32_t* finished);
   // Drops finished tweens, keeping the order; the first `inOrder` were in key
   // order. `renumberAll`: every index in `running` is out of date.
   void Pack(size_t inOrder, bool renumberAll);
