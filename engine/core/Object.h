@@ -7,6 +7,7 @@
 // to, and a slot each would cost them as much as a small component.
 
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -29,9 +30,28 @@ class Object {
   bool IsDestroyed() const { return destroyed; }
 
   /// The live object behind a handle, or null once it has been deleted.
-  static Object* Resolve(Handle h);
+  static Object* Resolve(Handle h) {
+    const HandleTable& t = Table();
+    if (h.slot >= t.objects.size()) return nullptr;
+    return t.generations[h.slot] == h.generation ? t.objects[h.slot] : nullptr;
+  }
 
  private:
+  // Process-wide: handles must stay safe to test even after the engine that
+  // made them is gone (static Instance fields outlive a test's engine).
+  // Objects and generations in separate arrays: 12 bytes a slot instead of a
+  // padded 16. Here, so that resolving a handle (every tween and every moved
+  // object, every frame) is a few loads in the caller.
+  struct HandleTable {
+    std::vector<Object*> objects;
+    std::vector<uint32_t> generations;
+    std::vector<uint32_t> freeSlots;
+  };
+  static HandleTable& Table() {
+    static HandleTable table;
+    return table;
+  }
+
   // The slot only: a live object's generation is its slot's.
   mutable uint32_t slot = UINT32_MAX;
 
