@@ -147,12 +147,12 @@ bool TweenSystem::IsTweening(const Transform& transform) const {
 void TweenSystem::Advance(const Clock& clock) {
   const float dt = std::max(clock.deltaTime, 0.f);
   // Tweens run in the order of their targets' handles: the order the targets
-  // were made in, and so mostly the order they lie in memory. A stack of cones
-  // punched on every decoration restarts thousands of tweens in a scattered
-  // order, and visiting the cones so (and physics after it, which takes their
-  // moves in the order they were made) misses the cache on each one. Tweens
-  // started since are merged in once they are an eighth of those in order,
-  // so the merge's copy costs a constant per tween started.
+  // were made in, and so mostly the order they lie in memory. Cones join a
+  // stack, and start their first punch, in a scattered order, and visiting
+  // the cones so (and physics after it, which takes their moves in the order
+  // they were made) misses the cache on each one. Tweens started since are
+  // merged in once they are an eighth of those in order, so the merge's copy
+  // costs a constant per tween started (a restart keeps its place, see Start).
   const size_t started = tweens.size() - ordered;
   const bool merged = started > 0 && started * 8 >= ordered;
   if (merged) {
