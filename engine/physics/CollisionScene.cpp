@@ -48,6 +48,8 @@ bool CollisionScene::SetLayers(const LayerMatrix& layers) {
 
 const LayerMatrix& CollisionScene::Layers() const { return s->layers; }
 
+void CollisionScene::ForgetMoves(GameObject& go) { s->moves.Forget(go); }
+
 size_t CollisionScene::ColliderCount() const { return s->proxies.Size() + s->waitingCount; }
 size_t CollisionScene::TouchCount() const { return s->touches.Size(); }
 size_t CollisionScene::LastSyncCount() const { return s->lastSynced; }

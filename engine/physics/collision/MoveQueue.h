@@ -6,11 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/collision/CollisionParts.h"
 #include "engine/physics/collision/ObjectTable.h"
@@ -40,7 +38,18 @@ class MoveQueue {
   // moved objects stay in the cache anyway).
   static constexpr size_t kAhead = 8, kMany = 256;
 
-  void Add(GameObject& go, bool direct) { pending.emplace_back(&go, direct); }
+  // A pending move holds its object by pointer, without a handle (a stack's
+  // thousands of moved objects would each take a slot of the handle table);
+  // the object names its latest pending move, so that deleting it clears them
+  // all (Forget) before a step could read them.
+  void Add(GameObject& go, bool direct) {
+    const uint32_t last = go.pendingMove;
+    const bool listed = last && last <= pending.size() && pending[last - 1].go == &go;
+    pending.push_back({&go, listed ? last : 0, direct});
+    go.pendingMove = static_cast<uint32_t>(pending.size());
+  }
+  /// Drops the pending moves of `go`, which is being deleted.
+  void Forget(GameObject& go);
   bool Empty() const { return pending.empty(); }
   void Clear() { pending.clear(); }
 
@@ -63,7 +72,15 @@ class MoveQueue {
  private:
   static uint32_t NextBatch();
 
-  std::vector<std::pair<Ref<GameObject>, bool>> pending;
+  // `go` is null once its object was deleted. An object's moves are chained
+  // from the one it names (GameObject::pendingMove, a place counted from 1; a
+  // place from an earlier batch names another object there, or none).
+  struct Pending {
+    GameObject* go;
+    uint32_t earlier;  // the place of the object's move before this one, or 0
+    bool direct;
+  };
+  std::vector<Pending> pending;
   std::vector<Move> directs, covered;
   uint32_t batch = 0;
   bool many = false;
@@ -83,9 +100,10 @@ std::vector<Move>& MoveQueue::Take(Find&& find, Indirect&& indirect) {
   const bool fetch = many = count >= kMany;
   for (size_t i = 0; i < count; ++i) {
     if (fetch && i + kAhead < count)
-      if (GameObject* ahead = pending[i + kAhead].first.Get()) PrefetchObject(ahead);
-    auto& [ref, direct] = pending[i];
-    GameObject* go = ref.Get();
+      if (GameObject* ahead = pending[i + kAhead].go) PrefetchObject(ahead);
+    const Pending& move = pending[i];
+    const bool direct = move.direct;
+    GameObject* go = move.go;
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
     if (direct) {
