@@ -73,11 +73,18 @@ class Collider : public Component {
 
  private:
   friend class CollisionScene;
-  // While waiting: its place in its layer's list, and that layer as registered
-  // (last, so that a concrete collider's shape fields fill the padding after it).
-  uint32_t waitSlot = 0;
-  CollisionScene* scene = nullptr;  // set while registered with a physics world
-  ColliderProxy* proxy = nullptr;   // null while it waits for a partner (see CollisionScene)
+  // Its place while it waits for a partner layer (see CollisionScene): the id
+  // it was given on arrival, and its place in its layer's waiting list.
+  struct Waiting {
+    uint32_t id, slot;
+  };
+  CollisionScene* scene = nullptr;  // set while registered with a physics world or waiting
+  // Registered: its proxy; waiting (waitLayer is its layer): where it waits.
+  union {
+    ColliderProxy* proxy = nullptr;
+    Waiting waiting;
+  };
+  // Last, so that a concrete collider's shape fields fill the padding after it.
   int8_t waitLayer = -1;
 };
 

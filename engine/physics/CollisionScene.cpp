@@ -24,10 +24,11 @@ void CollisionScene::DetachAll() {
     p->collider->scene = nullptr;
     p->collider->proxy = nullptr;
   });
-  for (std::vector<State::Waiting>& list : s->waiting) {
-    for (const State::Waiting& w : list) {
-      w.collider->scene = nullptr;
-      w.collider->waitLayer = -1;
+  for (std::vector<Collider*>& list : s->waiting) {
+    for (Collider* c : list) {
+      c->scene = nullptr;
+      c->waitLayer = -1;
+      c->proxy = nullptr;
     }
     list.clear();
   }
