@@ -25,7 +25,7 @@ GameObject::GameObject(Scene& scene, SharedText name) : name(std::move(name)), s
 
 GameObject::~GameObject() {
   // A move still waiting for physics must not outlive its object.
-  if (pendingMove)
+  if (transform.pendingMove)
     if (TransformObserver* observer = GetEngine().Find<TransformObserver>()) observer->OnDeleted(*this);
   transform.Unlist();
   if (Transform* p = transform.Parent()) {

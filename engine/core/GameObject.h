@@ -123,13 +123,6 @@ class GameObject final : public Object, public Pooled<GameObject> {
  private:
   SharedText tag;  // a handful of tags among thousands of objects
   ComponentList components;
-
- public:
-  // Where physics' queue of moves holds this object's latest move (see
-  // collision::MoveQueue), so that deleting the object can clear them. It
-  // fills the pool block's padding, out of the hot lines: only a move and the
-  // deletion read it.
-  uint32_t pendingMove = 0;
 };
 
 }  // namespace engine

@@ -21,12 +21,10 @@ void CollisionScene::DetachAll() {
     }
   });
   s->proxies.ForEach([](uint32_t, std::unique_ptr<ColliderProxy>& p) {
-    p->collider->scene = nullptr;
     p->collider->proxy = nullptr;
   });
   for (std::vector<Collider*>& list : s->waiting) {
     for (Collider* c : list) {
-      c->scene = nullptr;
       c->waitLayer = -1;
       c->proxy = nullptr;
     }

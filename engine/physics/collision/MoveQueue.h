@@ -43,10 +43,11 @@ class MoveQueue {
   // the object names its latest pending move, so that deleting it clears them
   // all (Forget) before a step could read them.
   void Add(GameObject& go, bool direct) {
-    const uint32_t last = go.pendingMove;
+    uint32_t& latest = go.GetTransform().pendingMove;
+    const uint32_t last = latest;
     const bool listed = last && last <= pending.size() && pending[last - 1].go == &go;
     pending.push_back({&go, listed ? last : 0, direct});
-    go.pendingMove = static_cast<uint32_t>(pending.size());
+    latest = static_cast<uint32_t>(pending.size());
   }
   /// Drops the pending moves of `go`, which is being deleted.
   void Forget(GameObject& go);
@@ -73,7 +74,7 @@ class MoveQueue {
   static uint32_t NextBatch();
 
   // `go` is null once its object was deleted. An object's moves are chained
-  // from the one it names (GameObject::pendingMove, a place counted from 1; a
+  // from the one it names (Transform::pendingMove, a place counted from 1; a
   // place from an earlier batch names another object there, or none).
   struct Pending {
     GameObject* go;

@@ -26,7 +26,7 @@ CollisionGroup* CollisionScene::OwnerAbove(GameObject& go, bool includeSelf) {
 // it, so every touch, its order and every query come out as if it had been
 // registered all along.
 void CollisionScene::AddCollider(Collider& c) {
-  if (c.scene) return;
+  if (c.waitLayer >= 0 || c.proxy) return;
   if (!LayerMatrix::Valid(c.layer))
     Log::Warning(c.GetGameObject().Path(), ": collider layer ", c.layer, " is not 0 to 31; using 0");
   const auto layer = static_cast<uint8_t>(LayerMatrix::Valid(c.layer) ? c.layer : 0);
@@ -35,7 +35,6 @@ void CollisionScene::AddCollider(Collider& c) {
   bool met = false;
   for (uint32_t bits = partners; bits && !met; bits &= bits - 1) met = s->present[std::countr_zero(bits)] > 0;
   ++s->present[layer];
-  c.scene = this;
   if (!met) {
     std::vector<Collider*>& list = s->waiting[layer];
     c.waitLayer = static_cast<int8_t>(layer);
@@ -77,7 +76,6 @@ void CollisionScene::StopWaiting(Collider& c) {
   --s->present[static_cast<size_t>(c.waitLayer)];
   c.waitLayer = -1;
   c.proxy = nullptr;
-  c.scene = nullptr;
 }
 
 void CollisionScene::Register(Collider& c, uint32_t id, uint8_t layer) {
@@ -88,7 +86,6 @@ void CollisionScene::Register(Collider& c, uint32_t id, uint8_t layer) {
   p.layer = layer;
   p.object = &c.GetGameObject();
   *s->proxies.TryEmplace(p.id).first = std::move(owned);
-  c.scene = this;
   c.proxy = &p;
   ColliderProxy** last = &s->objects[p.object].colliders;
   while (*last) last = &(*last)->nextOnObject;
@@ -115,7 +112,6 @@ void CollisionScene::Unregister(ColliderProxy& p) {
     p.nextOnObject = nullptr;
     Prune(*p.object);
   }
-  c.scene = nullptr;
   c.proxy = nullptr;
   --s->present[p.layer];
   s->proxies.Erase(p.id);
