@@ -23,7 +23,7 @@ void CollisionScene::DetachAll() {
   s->proxies.ForEach([](uint32_t, std::unique_ptr<ColliderProxy>& p) {
     p->collider->proxy = nullptr;
   });
-  for (std::vector<Collider*>& list : s->waiting) {
+  for (State::WaitingList& list : s->waiting) {
     for (Collider* c : list) {
       c->waitLayer = -1;
       c->proxy = nullptr;

@@ -36,7 +36,7 @@ void CollisionScene::AddCollider(Collider& c) {
   for (uint32_t bits = partners; bits && !met; bits &= bits - 1) met = s->present[std::countr_zero(bits)] > 0;
   ++s->present[layer];
   if (!met) {
-    std::vector<Collider*>& list = s->waiting[layer];
+    State::WaitingList& list = s->waiting[layer];
     c.waitLayer = static_cast<int8_t>(layer);
     c.waiting = {id, static_cast<uint32_t>(list.size())};
     list.push_back(&c);
@@ -51,7 +51,7 @@ void CollisionScene::Admit(uint32_t layers) {
   if (!s->waitingCount) return;
   std::vector<Collider*> admitted;
   for (uint32_t bits = layers; bits; bits &= bits - 1) {
-    std::vector<Collider*>& list = s->waiting[std::countr_zero(bits)];
+    State::WaitingList& list = s->waiting[std::countr_zero(bits)];
     admitted.insert(admitted.end(), list.begin(), list.end());
     s->waitingCount -= list.size();
     list = {};
@@ -67,7 +67,7 @@ void CollisionScene::Admit(uint32_t layers) {
 }
 
 void CollisionScene::StopWaiting(Collider& c) {
-  std::vector<Collider*>& list = s->waiting[static_cast<size_t>(c.waitLayer)];
+  State::WaitingList& list = s->waiting[static_cast<size_t>(c.waitLayer)];
   Collider* last = list.back();
   list[c.waiting.slot] = last;
   last->waiting.slot = c.waiting.slot;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -59,7 +60,10 @@ struct CollisionScene::State {
   // given on arrival, so that ids keep the order colliders came in. The first
   // collider of a partner layer, or a query that may find them, registers
   // them first (see AddCollider).
-  std::array<std::vector<Collider*>, LayerMatrix::kLayers> waiting;
+  // In blocks, not one array: a stack's hundreds of thousands of waiting
+  // colliders then cost a pointer each, without the slack of doubling.
+  using WaitingList = std::deque<Collider*>;
+  std::array<WaitingList, LayerMatrix::kLayers> waiting;
   size_t waitingCount = 0;
   // Colliders of each layer, waiting or registered.
   std::array<uint32_t, LayerMatrix::kLayers> present{};
