@@ -1,6 +1,7 @@
 #include "engine/tween/TweenSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 
@@ -14,6 +15,12 @@ namespace {
 // Frame times summed in float fall a hair short of the duration; a tween that
 // close to its end is finished, so it ends in the frame its duration runs out.
 constexpr float kEndSlack = 1e-4f;
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
 }  // namespace
 
 TweenSystem::TweenSystem(Engine& engine) : engine(engine) {
@@ -26,18 +33,35 @@ TweenSystem::~TweenSystem() {
   engine.Withdraw<TweenSystem>(*this);
 }
 
-Vec3 TweenSystem::Tween::ValueAt(float time) const {
+// Asked for every running tween every frame: kept inline, the work of a
+// swing not kept yet out of line.
+inline Vec3 TweenSystem::Tween::ValueAt(float time, Swings& swings) const {
   if (time >= duration - kEndSlack) return EndValue();
-  const float u = std::clamp(time / duration, 0.f, 1.f);
   if (kind == Kind::ScaleTo) {
+    const float u = std::clamp(time / duration, 0.f, 1.f);
     const float eased = 1.f - (1.f - u) * (1.f - u);  // ease out: quick start, gentle landing
     return from + (to - from) * eased;
   }
+  return from + to * swings.At(time, duration, vibrato, elasticity);
+}
+
+inline float TweenSystem::Swings::At(float time, float duration, int vibrato, float elasticity) {
+  const uint32_t t = Bits(time), d = Bits(duration), e = Bits(elasticity);
+  Entry& entry = entries[((t ^ (d * 0x9E3779B1u)) * 0x85EBCA6Bu) >> 24];
+  if (entry.time == t && entry.duration == d && entry.vibrato == vibrato && entry.elasticity == e)
+    return entry.swing;
+  return Work(entry, time, duration, vibrato, elasticity);
+}
+
+[[gnu::noinline]] float TweenSystem::Swings::Work(Entry& entry, float time, float duration, int vibrato,
+                                                  float elasticity) {
   // Damped sine: `vibrato` half-swings, the amplitude falling linearly to 0;
   // swings against the punch are scaled by the elasticity.
+  const float u = std::clamp(time / duration, 0.f, 1.f);
   float wave = std::sin(u * static_cast<float>(vibrato) * kPi);
   if (wave < 0) wave *= elasticity;
-  return from + to * (wave * (1.f - u));
+  entry = {Bits(time), Bits(duration), Bits(elasticity), vibrato, wave * (1.f - u)};
+  return entry.swing;
 }
 
 uint64_t TweenSystem::KeyOf(const GameObject& go) {
@@ -47,6 +71,7 @@ uint64_t TweenSystem::KeyOf(const GameObject& go) {
 
 void TweenSystem::Start(Transform& transform, Tween tween) {
   tween.target = &transform.GetGameObject();
+  tween.object = &transform.GetGameObject();
   tween.written = transform.LocalScale();
   tween.key = KeyOf(transform.GetGameObject());
   *running.TryEmplace(tween.key).first = static_cast<uint32_t>(tweens.size());
@@ -123,11 +148,11 @@ void TweenSystem::Advance(const Clock& clock) {
   const bool fetch = tweens.size() >= kMany;
   size_t live = 0;
   for (size_t i = 0; i < tweens.size(); ++i) {
-    if (fetch && i + kAhead < tweens.size())
-      if (GameObject* ahead = tweens[i + kAhead].target.Get()) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->GetTransform());
-      }
+    if (fetch && i + kAhead < tweens.size()) {
+      // By address: resolving the handle ahead too would cost what the fetch saves.
+      const char* ahead = reinterpret_cast<const char*>(tweens[i + kAhead].object);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+    }
     Tween& tw = tweens[i];
     if (tw.done) continue;
     GameObject* go = tw.target.Get();
@@ -137,7 +162,7 @@ void TweenSystem::Advance(const Clock& clock) {
       tw.done = true;
     } else {
       tw.elapsed += dt;
-      const Vec3 value = tw.ValueAt(tw.elapsed);
+      const Vec3 value = tw.ValueAt(tw.elapsed, swings);
       if (value != tw.written) t->SetLocalScale(value);
       tw.written = value;
       tw.done = tw.elapsed >= tw.duration - kEndSlack;

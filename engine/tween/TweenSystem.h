@@ -9,6 +9,7 @@
 // scale-to jumps to its target, so repeated punches never drift.
 // The engine finds it with engine.Find<TweenSystem>().
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,10 +51,30 @@ class TweenSystem final : public FrameSystem {
   void Advance(const Clock& clock) override;
 
  private:
+  // A punch's swing at a time: what its sine and damping come to. The
+  // punches started in one frame (a stack's cones, each passing a machine)
+  // ask for the same swings all the way, so each swing is worked out once a
+  // frame and looked up by the rest: the same arithmetic on the same
+  // numbers, so the same bits.
+  class Swings {
+   public:
+    float At(float time, float duration, int vibrato, float elasticity);
+
+   private:
+    struct Entry {
+      uint32_t time = 0, duration = 0, elasticity = 0;  // bit patterns
+      int vibrato = 0;                                  // 0: empty (a punch has at least 1)
+      float swing = 0;
+    };
+    static float Work(Entry& entry, float time, float duration, int vibrato, float elasticity);
+    std::array<Entry, 256> entries{};
+  };
+
   struct Tween {
     enum class Kind { ScaleTo, Punch };
     Kind kind = Kind::ScaleTo;
     Ref<GameObject> target;
+    GameObject* object = nullptr;  // target's address, only to fetch it ahead (it may be gone)
     Vec3 from, to;  // ScaleTo: start and target; Punch: start scale and punch
     float duration = 0;
     float elapsed = 0;
@@ -62,7 +83,7 @@ class TweenSystem final : public FrameSystem {
     Vec3 written;  // the scale this tween wrote last
     uint64_t key = 0;   // its target's handle (see KeyOf)
     bool done = false;  // stopped; dropped at the next Advance
-    Vec3 ValueAt(float time) const;
+    Vec3 ValueAt(float time, Swings& swings) const;
     Vec3 EndValue() const { return kind == Kind::ScaleTo ? to : from; }
   };
 
@@ -80,6 +101,7 @@ class TweenSystem final : public FrameSystem {
   // The running tween of each target, by index: a stack of cones punched on
   // every decoration starts and stops thousands, and each start looks here.
   IdMap<uint64_t, uint32_t> running;
+  Swings swings;
 };
 
 }  // namespace engine

@@ -32,6 +32,15 @@ inline btDbvtVolume Map(const Affine& a, const btDbvtVolume& v) {
   return btDbvtVolume::FromCE(a.m * v.Center() + a.t, a.m.absolute() * v.Extents());
 }
 
+// Map for an `a` whose map is diagonal, in the same arithmetic: the zero
+// entries add nothing.
+inline btDbvtVolume MapDiagonal(const Affine& a, const btDbvtVolume& v) {
+  const btVector3 c = v.Center(), e = v.Extents();
+  const btScalar x = a.m[0][0], y = a.m[1][1], z = a.m[2][2];
+  return btDbvtVolume::FromCE(btVector3(x * c.x() + a.t.x(), y * c.y() + a.t.y(), z * c.z() + a.t.z()),
+                              btVector3(std::fabs(x) * e.x(), std::fabs(y) * e.y(), std::fabs(z) * e.z()));
+}
+
 // An object's world matrix in the frame of a body at `body`.
 inline Affine InBody(const btTransform& body, const Mat4& w) {
   const btMatrix3x3 world(w.m[0], w.m[4], w.m[8], w.m[1], w.m[5], w.m[9], w.m[2], w.m[6], w.m[10]);

@@ -67,8 +67,9 @@ class BoundsTree {
     }
   };
   static Box Merged(const Box& a, const Box& b);
-  // 64 bytes: one cache line a level.
-  struct Node {
+  // 64 bytes: one cache line a level, when aligned to one (otherwise most
+  // nodes straddle two, and a query's walk down waits on both).
+  struct alignas(64) Node {
     Box box[2];
     int32_t child[2];
     int32_t parent;  // kNone at the root

@@ -4,19 +4,106 @@
 
 #include "engine/physics/collision/SceneState.h"
 
+#include <cstring>
+
 namespace engine {
+
+namespace {
+
+// The body's frame now (see BodyFrame), counted afresh when it changed.
+void WatchFrame(CollisionGroup& body) {
+  const btMatrix3x3 axes = InBody(body.world, body.root->GetTransform().LocalToWorld()).m;
+  if (axes == body.frame.axes) return;
+  body.frame.axes = axes;
+  if (++body.frame.count == 0) body.frame.count = 1;
+}
+
+// Anchors a stale subtree at the move just worked out in full (`inBody`: its
+// root's pose in body space now), when a change of the root's scale alone
+// can carry it from there: the root's axes lie exactly along the body's, and
+// the move is a diagonal map. Anything less exact keeps the full path.
+void Anchor(LazySubtree& lazy, const Transform& root, const Affine& inBody, uint32_t frame) {
+  lazy.anchor.frame = 0;
+  const btMatrix3x3& m = lazy.moved.m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (r != c && m[r][c] != 0) return;
+  ScaleAnchor a;
+  bool taken[3] = {false, false, false};
+  for (int c = 0; c < 3; ++c) {
+    int along = -1;
+    for (int r = 0; r < 3; ++r) {
+      if (inBody.m[r][c] == 0) continue;
+      if (along >= 0) return;
+      along = r;
+    }
+    if (along < 0 || taken[along]) return;
+    taken[along] = true;
+    a.axis[along] = static_cast<uint8_t>(c);
+  }
+  a.straight = a.axis[0] == 0 && a.axis[1] == 1 && a.axis[2] == 2;
+  a.position = root.LocalPosition();
+  a.rotation = root.LocalRotation();
+  const Vec3 scale = root.LocalScale();
+  const float local[3] = {scale.x, scale.y, scale.z};
+  for (int i = 0; i < 3; ++i) {
+    a.scale[i] = local[a.axis[i]];
+    if (!std::isfinite(a.scale[i]) || a.scale[i] == 0) return;
+    a.origin[i] = inBody.t[i];
+    a.diagonal[i] = m[i][i];
+    a.lever[i] = lazy.moved.t[i] - a.origin[i];
+  }
+  a.frame = frame;
+  lazy.anchor = a;
+}
+
+// A stale subtree whose root changed only its scale since it was anchored (in
+// a body whose frame stayed): its move from the anchor's, and its bounds
+// carried by it into `carried`. False where anything else changed; then the
+// move is worked out in full.
+bool CarryByScale(LazySubtree& lazy, const Transform& root, uint32_t frame, btDbvtVolume& carried) {
+  const ScaleAnchor& a = lazy.anchor;
+  // Compared bit for bit: the same bits make the same full move.
+  const Vec3 position = root.LocalPosition();
+  const Quat rotation = root.LocalRotation();
+  if (a.frame != frame || std::memcmp(&position, &a.position, sizeof position) != 0 ||
+      std::memcmp(&rotation, &a.rotation, sizeof rotation) != 0)
+    return false;
+  const Vec3 now = root.LocalScale();
+  btScalar k[3] = {now.x, now.y, now.z};
+  if (!a.straight) {
+    const btScalar local[3] = {k[0], k[1], k[2]};
+    for (int i = 0; i < 3; ++i) k[i] = local[a.axis[i]];
+  }
+  btScalar m[3], t[3];
+  for (int i = 0; i < 3; ++i) {
+    k[i] /= a.scale[i];
+    m[i] = k[i] * a.diagonal[i];
+    t[i] = k[i] * a.lever[i] + a.origin[i];
+  }
+  // Its other entries stay the zeros they were when it was anchored.
+  for (int i = 0; i < 3; ++i) lazy.moved.m[i][i] = m[i];
+  lazy.moved.t.setValue(t[0], t[1], t[2]);
+  carried = MapDiagonal(lazy.moved, lazy.bound);
+  return true;
+}
+
+}  // namespace
 
 LazySubtree* CollisionScene::FindLazy(CollisionGroup& body, GameObject& go, ObjectInfo* info) {
   if (!info) info = s->objects.Find(&go);
   if (info && info->lazy && info->lazy->body == &body) return info->lazy;
-  LazySubtree* lazy = body.lazy.Find(&go);
-  if (!lazy) return nullptr;
-  if (lazy->object.Get() != &go) {
-    // The address of a dead root: a stranger's.
-    Forget(body, go);
-    return nullptr;
-  }
-  return lazy;
+  // Out of line: every move of a wobbling cone asks, and finds it above.
+  return [&]() __attribute__((noinline)) -> LazySubtree* {
+    LazySubtree* lazy = body.lazy.Find(&go);
+    if (!lazy) return nullptr;
+    if (lazy->object.Get() != &go) {
+      // The address of a dead root: a stranger's.
+      Forget(body, go);
+      return nullptr;
+    }
+    return lazy;
+  }();
 }
 
 // A subtree about to go: its root's shortcut to it goes first. A dead root's
@@ -216,6 +303,7 @@ void CollisionScene::Refresh(CollisionGroup& body, LazySubtree& lazy) {
   }
   KeepHead(lazy);
   Unstale(body, lazy);
+  lazy.anchor.frame = 0;  // its move starts afresh
   if (!Invert(InBody(pose, root->GetTransform().LocalToWorld()), lazy.back)) {
     Forget(body, *root);
     return;
@@ -240,6 +328,8 @@ void CollisionScene::RefreshStale(CollisionGroup& body) {
 // along with their roots.
 void CollisionScene::CarryStale(CollisionGroup& body) {
   if (body.stale.empty() && body.unplacedSubtrees.empty()) return;
+  WatchFrame(body);
+  const uint32_t frame = body.frame.count;
   std::vector<GameObject*>& unsure = s->staleRoots;
   unsure.clear();
   // Two stages: a subtree further ahead, then the root object it names.
@@ -250,12 +340,22 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
     if (i + kAhead < count) PrefetchObject(body.stale[i + kAhead]->go);
     LazySubtree* lazy = body.stale[i];
     GameObject* go = lazy->go;
-    // A root that died, went inactive or changed parent is re-read instead.
-    if (!RootHolds(*lazy)) {
+    // A root that died, went inactive or changed parent is re-read instead;
+    // one whose move this Sync took in holds.
+    if (lazy->heardAt != s->takeIns && !RootHolds(*lazy)) {
       unsure.push_back(go);
       continue;
     }
-    const Mat4 world = UncachedWorld(go->GetTransform());
+    const Transform& t = go->GetTransform();
+    // A wobble (its scale alone changed since the last full carry) keeps the
+    // root's axes square: its colliders still line up, and it is carried
+    // with a few products.
+    btDbvtVolume scaled;
+    if (lazy->carryable && !lazy->anyOut && CarryByScale(*lazy, t, frame, scaled)) {
+      if (lazy->leaf != collision::BoundsTree::kNoLeaf) FitLeaf(body, *lazy, scaled);
+      continue;
+    }
+    const Mat4 world = UncachedWorld(t);
     if (!Carryable(*lazy, world)) {
       unsure.push_back(go);
       continue;
@@ -264,7 +364,9 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
       unsure.push_back(go);  // re-read until each of its colliders is back in range
       continue;
     }
-    lazy->moved = Then(InBody(body.world, world), lazy->back);
+    const Affine inBody = InBody(body.world, world);
+    lazy->moved = Then(inBody, lazy->back);
+    Anchor(*lazy, t, inBody, frame);
     if (lazy->leaf == collision::BoundsTree::kNoLeaf) continue;  // placed below
     const btDbvtVolume carried = Map(lazy->moved, lazy->bound);
     FitLeaf(body, *lazy, carried);

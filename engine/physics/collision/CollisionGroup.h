@@ -15,6 +15,7 @@
 #include "engine/physics/collision/BoundsTree.h"
 #include "engine/physics/collision/CollisionParts.h"
 #include "engine/physics/collision/LazySubtree.h"
+#include "engine/physics/collision/ScaleAnchor.h"
 #include "engine/physics/collision/TouchTable.h"
 
 namespace engine {
@@ -103,6 +104,7 @@ struct CollisionGroup {
   std::vector<GameObject*> unplacedSubtrees;          // roots of subtrees without a leaf yet
   collision::BoundsTree subtrees;                     // their bounds (carried), body space
   Vec3 scale{1, 1, 1};                                // body root's lossy scale at the last sync
+  BodyFrame frame;                                    // as its subtrees were last carried
   // Lone colliders:
   ColliderProxy* lone = nullptr;
   // Touches this group takes part in (see Confirm).

@@ -21,6 +21,7 @@
 //   Moves.cpp              those moves turned into pose updates
 //   LazySubtree.h          a wobbling part of a body carried by its bounds
 //   CarriedSubtrees.cpp    the scene carrying, re-reading and forgetting them
+//   ScaleAnchor.h          what carries a wobble (a change of scale alone) cheaply
 //   BoundsTree.cpp         the tree of those parts' bounds, in arrays of its own
 //   Affine.h               poses in a body's frame, with scale and skew kept
 //   Detection.cpp          Detect: pairs from the broadphase tested collider by collider

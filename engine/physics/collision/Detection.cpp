@@ -102,7 +102,10 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const Lo
     }
     const Affine moved = lazy.stale ? lazy.moved : Affine{};
     // A move that keeps axes on axes carries an exact bound exactly.
-    const bool keepsExact = !lazy.stale || KeepsAxes(moved.m);
+    // An anchored move is diagonal (see ScaleAnchor): it keeps axes, and maps
+    // bounds without its zero entries.
+    const bool diagonal = lazy.stale && lazy.anchor.frame != 0;
+    const bool keepsExact = !lazy.stale || diagonal || KeepsAxes(moved.m);
     const std::vector<SubtreeMember>& members = lazy.members;
     for (size_t i = 0; i < members.size(); ++i) {
       const SubtreeMember& m = i ? members[i] : lazy.head;
@@ -123,7 +126,9 @@ void CollisionScene::TestSubtrees(CollisionGroup& a, CollisionGroup& b, const Lo
       if (i + 4 < lazy.headRun && i + 4 < members.size()) s->touches.Prefetch(PairKey(members[i + 4].id, other.id));
       ColliderProxy* p = m.proxy;
       s->lastCandidates++;
-      int known = ByBounds(m.exact && keepsExact, lazy.stale ? Map(moved, m.bound) : m.bound, exact, q);
+      const btDbvtVolume carried =
+          !lazy.stale ? m.bound : diagonal ? MapDiagonal(moved, m.bound) : Map(moved, m.bound);
+      int known = ByBounds(m.exact && keepsExact, carried, exact, q);
       if (known < 0) {
         if (lazy.stale) UpdateMember(a, *p, a.world);
         known = ByBounds(p->exact, p->volume, exact, q);

@@ -17,6 +17,7 @@
 #include "engine/physics/collision/Affine.h"
 #include "engine/physics/collision/BoundsTree.h"
 #include "engine/physics/collision/CollisionParts.h"
+#include "engine/physics/collision/ScaleAnchor.h"
 
 namespace engine {
 
@@ -69,11 +70,16 @@ struct alignas(64) LazySubtree {
   // with no later layer stops without reading the next member.
   uint32_t headRun = 0;
   size_t staleIndex = 0;       // in the body's stale list
+  // The ProcessMoves call that last took its root's move in: the root was
+  // alive and active under the same parent then, and nothing changes that
+  // before the Sync that called it carries the subtree.
+  uint64_t heardAt = 0;
   // members[0] again, when there are members: the one a test reads first (most
   // often the root's own collider), so that testing a subtree reads nothing
   // beyond it when the rest (its decorations) are of layers that do not pair.
   // Kept by KeepHead wherever members change.
   SubtreeMember head{};
+  ScaleAnchor anchor;  // stale: for a move of its root's scale alone (see CarryStale)
 };
 
 inline void KeepHead(LazySubtree& lazy) {

@@ -100,6 +100,7 @@ std::vector<Move>& MoveQueue::Take(Find&& find, Indirect&& indirect) {
   const size_t count = pending.size();
   const bool fetch = many = count >= kMany;
   for (size_t i = 0; i < count; ++i) {
+    // By address, entries of deleted objects being null: no handle to resolve.
     if (fetch && i + kAhead < count)
       if (GameObject* ahead = pending[i + kAhead].go) PrefetchObject(ahead);
     const Pending& move = pending[i];

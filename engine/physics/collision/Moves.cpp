@@ -8,6 +8,7 @@ namespace engine {
 void CollisionScene::QueueMove(GameObject& go, bool direct) { s->moves.Add(go, direct); }
 
 void CollisionScene::ProcessMoves() {
+  ++s->takeIns;  // counted even when empty: a Sync's own call tells its moves from earlier ones
   if (s->moves.Empty()) return;
   // Each move visits its object once, as the queue takes it in; a body root
   // moved indirectly (with an ancestor) only needs its pose sent again.
@@ -25,11 +26,19 @@ void CollisionScene::ProcessMoves() {
   // ProcessDirect reads a move's entry and the subtree it names; those of
   // moves a little ahead are fetched meanwhile (a subtree named then may be
   // gone by the time its move is taken in: only its address is used here).
+  // Moves of siblings (a stack's cones, one after another) walk up the same
+  // way: the body and whether an ancestor moved hold for every move with
+  // the same parent, since nothing read on the way changes while moves are
+  // taken in (see below).
+  Transform* lastParent = nullptr;
+  CollisionGroup* lastOwner = nullptr;
+  bool lastCovered = false;
   for (size_t i = 0; i < directs.size(); ++i) {
     if (fetch && i + kAhead < directs.size())
       if (const LazySubtree* ahead = directs[i + kAhead].lazy) {
         __builtin_prefetch(directs[i + kAhead].info);
         PrefetchLazy(ahead, 1);
+        __builtin_prefetch(&ahead->heardAt);  // written when its move is taken in
       }
     Move& m = directs[i];
     if (m.info && m.info->body) {
@@ -37,14 +46,22 @@ void CollisionScene::ProcessMoves() {
       QueueSync(*m.info->body);
       continue;
     }
-    for (Transform* t = m.parent; t; t = t->Parent()) {
-      GameObject& up = t->GetGameObject();
-      ObjectInfo* upInfo = s->objects.Find(&up);
-      if (upInfo && upInfo->body) {
-        m.owner = upInfo->body;
-        break;
+    if (m.parent && m.parent == lastParent) {
+      m.owner = lastOwner;
+      m.covered = lastCovered;
+    } else {
+      for (Transform* t = m.parent; t; t = t->Parent()) {
+        GameObject& up = t->GetGameObject();
+        ObjectInfo* upInfo = s->objects.Find(&up);
+        if (upInfo && upInfo->body) {
+          m.owner = upInfo->body;
+          break;
+        }
+        if (s->moves.MovedNow(up)) m.covered = true;
       }
-      if (s->moves.MovedNow(up)) m.covered = true;
+      lastParent = m.parent;
+      lastOwner = m.owner;
+      lastCovered = m.covered;
     }
     // Taking a move in changes no body and no batch number read above, so
     // the moves after it are judged as before.
@@ -67,6 +84,7 @@ void CollisionScene::ProcessDirect(const Move& move) {
   // carried at the sync. Subtrees never nest, so none lies above it: the
   // common move (a wobbling cone) needs no walk up the hierarchy.
   if (LazySubtree* lazy = FindLazy(*owner, go, move.info); lazy && lazy->parent == move.parent) {
+    lazy->heardAt = s->takeIns;
     if (!lazy->stale) {
       lazy->stale = true;
       lazy->staleIndex = owner->stale.size();

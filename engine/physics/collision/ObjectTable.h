@@ -3,7 +3,7 @@
 // carried subtree rooted there), found through the object's own index.
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -25,14 +25,15 @@ struct ObjectInfo {
 
 // The objects physics keeps something for (colliders, a body), each found
 // through the world id and index it carries, without hashing: every moved
-// transform asks here. Entries never move (a deque), freed ones are reused,
+// transform asks here. Entries never move (blocks of a fixed size, so that
+// an index finds its entry with a shift and a mask), freed ones are reused,
 // and an object's stale index (from a world gone, an entry freed) simply
 // fails to match.
 class ObjectTable {
  public:
   ObjectInfo* Find(const GameObject* go) {
-    if (go->physicsWorld != id || go->physicsIndex >= entries.size()) return nullptr;
-    ObjectInfo& info = entries[go->physicsIndex];
+    if (go->physicsWorld != id || go->physicsIndex >= count) return nullptr;
+    ObjectInfo& info = At(go->physicsIndex);
     return info.object == go ? &info : nullptr;
   }
   ObjectInfo& operator[](GameObject* go) {
@@ -42,17 +43,18 @@ class ObjectTable {
       index = free.back();
       free.pop_back();
     } else {
-      index = static_cast<uint32_t>(entries.size());
-      entries.emplace_back();
+      index = count++;
+      if ((index & (kBlock - 1)) == 0) blocks.push_back(std::make_unique<ObjectInfo[]>(kBlock));
     }
     go->physicsWorld = id;
     go->physicsIndex = index;
-    entries[index].object = go;
-    return entries[index];
+    ObjectInfo& info = At(index);
+    info.object = go;
+    return info;
   }
   /// Starts fetching the entry of `go`, for a Find soon after.
   void Prefetch(const GameObject& go) const {
-    if (go.physicsWorld == id && go.physicsIndex < entries.size()) __builtin_prefetch(&entries[go.physicsIndex]);
+    if (go.physicsWorld == id && go.physicsIndex < count) __builtin_prefetch(&At(go.physicsIndex));
   }
   /// `info` must be this table's entry for a live object.
   void Erase(ObjectInfo& info) {
@@ -60,7 +62,8 @@ class ObjectTable {
     info = ObjectInfo{};
   }
   void Clear() {
-    entries.clear();
+    blocks.clear();
+    count = 0;
     free.clear();
   }
 
@@ -69,8 +72,11 @@ class ObjectTable {
     static uint32_t next = 0;
     return ++next;
   }
+  static constexpr uint32_t kBlockBits = 8, kBlock = 1u << kBlockBits;
+  ObjectInfo& At(uint32_t index) const { return blocks[index >> kBlockBits][index & (kBlock - 1)]; }
   const uint32_t id = NextId();
-  std::deque<ObjectInfo> entries;
+  std::vector<std::unique_ptr<ObjectInfo[]>> blocks;
+  uint32_t count = 0;  // entries made, free or not
   std::vector<uint32_t> free;
 };
 

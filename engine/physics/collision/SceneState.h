@@ -75,6 +75,7 @@ struct CollisionScene::State {
   uint32_t nextProxyId = 1;
   size_t lastSynced = 0, lastCandidates = 0;
   uint64_t syncs = 0;  // Syncs so far; Detect follows each at once
+  uint64_t takeIns = 0;  // ProcessMoves calls so far (see LazySubtree::heardAt)
 
   // Scratch, kept to avoid allocations per step.
   std::vector<GameObject*> walk, staleRoots;

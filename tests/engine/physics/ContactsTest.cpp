@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/physics/CollisionScene.h"
 #include "engine/physics/SphereCollider.h"
@@ -344,6 +347,59 @@ TEST_F(PhysicsTest, GrowingSubtreeReachesATriggerWithoutTheBodyMoving) {
   cone.GetTransform().SetLocalScale({1, 1, 1});
   Frames(5);
   EXPECT_TRUE(Take().empty());
+}
+
+// A wobbling cone is carried by its scale alone while nothing else about it
+// changes. Whatever else moves it (sliding or turning on its stack, the stack
+// shifting or growing, its holder growing) is seen at the next step: each
+// cone here then reaches the gate beside it, which it never came near before.
+TEST_F(PhysicsTest, WobblingConeMovedOtherwiseMeetsWhatItNowReaches) {
+  struct Case {
+    std::string name;
+    float coneX;  // on its stack
+    std::function<void(GameObject& holder, GameObject& stack, GameObject& cone)> change;
+  };
+  const Case cases[] = {
+      {"Slide", 0, [](GameObject&, GameObject&, GameObject& c) { c.GetTransform().SetLocalPosition({1.6f, 0, 0}); }},
+      // Its long side (1.4) comes to lie along x.
+      {"Turn", 1, [](GameObject&, GameObject&, GameObject& c) { c.GetTransform().SetLocalEulerAngles({0, 0, 90}); }},
+      {"StackShift", 0, [](GameObject&, GameObject& s, GameObject&) { s.GetTransform().SetLocalPosition({1.6f, 0, 0}); }},
+      {"StackGrows", 1, [](GameObject&, GameObject& s, GameObject&) { s.GetTransform().SetLocalScale({1.6f, 1, 1}); }},
+      {"HolderGrows", 1, [](GameObject& h, GameObject&, GameObject&) { h.GetTransform().SetLocalScale({1.6f, 1, 1}); }},
+  };
+  struct Built {
+    GameObject *holder, *stack, *cone;
+  };
+  std::vector<Built> built;
+  // The stacks settle empty first, so that each cone, put on later, is a
+  // subtree of its own (as a stacked cone is).
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    GameObject& holder = Make("Holder" + cases[i].name, {0, 0, 10.f * static_cast<float>(i)});
+    Body(holder);
+    built.push_back({&holder, &Make("Stack" + cases[i].name, {0, 0, 0}, &holder), nullptr});
+  }
+  Frames(1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    GameObject& cone = Make("Cone" + c.name, {c.coneX, 0, 0}, built[i].stack);
+    Box(cone, {0.5f, 1.4f, 0.5f});
+    cone.AddComponent<Wobble>();
+    built[i].cone = &cone;
+    // x 1.5 to 2.5: the cone reaches 0.3 to the side (1.3 at most) as it wobbles.
+    GameObject& gate = Make("Gate" + c.name, {2, 0, 10.f * static_cast<float>(i)});
+    Box(gate, {1, 1, 1}, true);
+    Listen(gate);
+  }
+  Frames(30);
+  EXPECT_TRUE(Take().empty());
+  for (size_t i = 0; i < built.size(); ++i) cases[i].change(*built[i].holder, *built[i].stack, *built[i].cone);
+  Frames(2);
+  std::vector<std::string> got = Take();
+  std::sort(got.begin(), got.end());
+  Events want;
+  for (const Case& c : cases) want.push_back("Gate" + c.name + " trigger Cone" + c.name);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
 }
 
 // A cream moved from one wobbling cone to another is read where it is now,

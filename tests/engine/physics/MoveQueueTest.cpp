@@ -155,5 +155,30 @@ TEST_F(MoveQueueTest, ManyMovesKeepTheirOrder) {
   EXPECT_EQ(taken, expected);
 }
 
+// The table its moves look entries up in: entries keep their places as it
+// grows over many blocks, freed ones are taken again, and an object whose
+// entry was freed, or which another table numbered, finds none here.
+TEST_F(MoveQueueTest, ObjectEntriesHoldAcrossBlocksAndFreedOnesAreReused) {
+  std::vector<GameObject*> objects;
+  std::vector<ObjectInfo*> entries;
+  for (int i = 0; i < 1000; ++i) {
+    objects.push_back(&Make(Numbered(i)));
+    entries.push_back(&table[objects.back()]);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(table.Find(objects[i]), entries[i]) << i;
+    EXPECT_EQ(entries[i]->object, objects[i]);
+  }
+  table.Erase(*entries[700]);
+  EXPECT_EQ(table.Find(objects[700]), nullptr);
+  GameObject& late = Make("late");
+  EXPECT_EQ(&table[&late], entries[700]) << "the freed entry is taken again";
+  EXPECT_EQ(table.Find(objects[700]), nullptr) << "its old object no longer matches";
+  ObjectTable other;
+  other[objects[3]];
+  EXPECT_EQ(table.Find(objects[3]), nullptr) << "numbered by another table";
+  EXPECT_EQ(table.Find(objects[999]), entries[999]);
+}
+
 }  // namespace
 }  // namespace engine::collision

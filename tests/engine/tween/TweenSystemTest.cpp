@@ -139,6 +139,50 @@ TEST_F(TweenTest, ZeroDurationScalesAtOnceAndKillCompletes) {
   EXPECT_FALSE(tweens.IsTweening(T()));
 }
 
+// Punches that run side by side, started together or a frame apart, with
+// the same settings or not, each swing exactly as it would alone.
+TEST_F(TweenTest, PunchesSideBySideSwingAsEachWouldAlone) {
+  struct Punch {
+    float duration;
+    int vibrato;
+    float elasticity;
+    int late;  // frames after the others it starts
+  };
+  std::vector<Punch> punches{{2, 10, 1, 0}, {2, 10, 1, 0}, {1.5f, 10, 1, 0}, {2, 7, 1, 0},
+                             {2, 10, 0.5f, 0}, {2, 10, 1, 1}};
+  // Enough durations side by side that some share where their swings are kept.
+  for (int i = 0; i < 40; ++i) punches.push_back({1 + 0.025f * static_cast<float>(i), 10, 1, 0});
+  const Vec3 punch{0, 0.2f, 0};
+  constexpr int kFrames = 130;
+  auto run = [&](const std::vector<int>& which) {
+    std::vector<GameObject*> cones;
+    for (size_t i = 0; i < which.size(); ++i) {
+      cones.push_back(engine.scenes.Active().CreateGameObject("Cone" + std::to_string(i)));
+      cones.back()->GetTransform().SetLocalScale(start);
+    }
+    std::vector<std::vector<Vec3>> seen(which.size());
+    for (int frame = 0; frame < kFrames; ++frame) {
+      for (size_t i = 0; i < which.size(); ++i) {
+        const Punch& p = punches[which[i]];
+        if (frame == p.late) tweens.PunchScale(cones[i]->GetTransform(), punch, p.duration, p.vibrato, p.elasticity);
+      }
+      Frames(1);
+      for (size_t i = 0; i < which.size(); ++i) seen[i].push_back(cones[i]->GetTransform().LocalScale());
+    }
+    for (GameObject* c : cones) engine.Destroy(c);
+    Frames(1);
+    return seen;
+  };
+  std::vector<int> all;
+  for (size_t i = 0; i < punches.size(); ++i) all.push_back(static_cast<int>(i));
+  const auto together = run(all);
+  for (int i : all) {
+    const auto alone = run({i});
+    for (int frame = 0; frame < kFrames; ++frame)
+      ASSERT_EQ(together[i][frame], alone[0][frame]) << "punch " << i << " at frame " << frame;
+  }
+}
+
 // Many targets finishing at different frames, some restarted or killed on
 // the way: each target's own tween keeps running, ends and is killed, however
 // the finished ones between them are cleared out.
