@@ -130,8 +130,10 @@ class BoundsTree {
   // Every change logged since; a rebuild or a clear ends what came before.
   void Reshaped();
   bool Holds(Kept& kept, const Box& q) const;
+  // f(leaf index, its bounds): read from its parent, which holds them too,
+  // rather than from its slot, a line of its own further off.
   template <class F>
-  void Walk(const Box& q, F&& f) const;  // f(leaf index)
+  void Walk(const Box& q, F&& f) const;
   // 64 bytes: one cache line a level, when aligned to one (otherwise most
   // nodes straddle two, and a query's walk down waits on both).
   struct alignas(64) Node {
@@ -174,7 +176,7 @@ template <class F>
 void BoundsTree::Walk(const Box& q, F&& f) const {
   if (root == kNone) return;
   if (root < 0) {
-    if (leaves[~root].box.Meets(q)) f(~root);
+    if (leaves[~root].box.Meets(q)) f(~root, leaves[~root].box);
     return;
   }
   stack.clear();
@@ -186,7 +188,7 @@ void BoundsTree::Walk(const Box& q, F&& f) const {
       if (!node.box[side].Meets(q)) continue;
       const int32_t c = node.child[side];
       if (c < 0) {
-        f(~c);
+        f(~c, node.box[side]);
       } else {
         __builtin_prefetch(&nodes[c]);
         stack.push_back(c);
@@ -197,7 +199,7 @@ void BoundsTree::Walk(const Box& q, F&& f) const {
 
 template <class F>
 void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
-  Walk(Box::Of(volume), [&](int32_t leaf) { f(leafData[leaf]); });
+  Walk(Box::Of(volume), [&](int32_t leaf, const Box&) { f(leafData[leaf]); });
 }
 
 template <class F>
@@ -211,7 +213,7 @@ void BoundsTree::QueryNear(const btDbvtVolume& volume, btScalar margin, Kept& ke
       kept.around.hi[i] = q.hi[i] + margin;
     }
     kept.near.clear();
-    Walk(kept.around, [&](int32_t leaf) { kept.near.push_back({leaves[leaf].box, leafData[leaf]}); });
+    Walk(kept.around, [&](int32_t leaf, const Box& box) { kept.near.push_back({box, leafData[leaf]}); });
   }
   // Every leaf meeting q meets the box around it, and those kept are in the
   // walk's order, which the tree's shape alone fixes.
