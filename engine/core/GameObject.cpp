@@ -24,6 +24,9 @@ const std::ptrdiff_t Transform::kOwnerOffset = offsetof(GameObject, transform);
 GameObject::GameObject(Scene& scene, SharedText name) : name(std::move(name)), scene(&scene), tag(Untagged()) {}
 
 GameObject::~GameObject() {
+  // A move still waiting for physics must not outlive its object.
+  if (transform.pendingMove)
+    if (TransformObserver* observer = GetEngine().Find<TransformObserver>()) observer->OnDeleted(*this);
   transform.Unlist();
   if (Transform* p = transform.Parent()) {
     // Teardown deletes children last first, so the search starts at the back.

@@ -106,6 +106,14 @@ class Transform {
   Vec3 localPosition{};
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
+
+ public:
+  // Where the observer's queue of moves (physics, see collision::MoveQueue)
+  // holds this transform's latest move, so that deleting its object can clear
+  // the moves; it fills the padding after the local pose.
+  uint32_t pendingMove = 0;
+
+ private:
   Transform* parent = nullptr;
   // Made on the first read of the world pose or with the first child, kept
   // while the transform lives: most of a stack's decorations never need one.

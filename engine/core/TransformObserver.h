@@ -2,7 +2,8 @@
 // Told when transforms move, so physics can sync only what moved. `direct` is a
 // change of the object's own local pose or parent; otherwise an ancestor moved
 // (reported only for transforms marked `watched`, and only when their cached
-// world pose was clean).
+// world pose was clean). An object reported moved is reported again when it
+// is deleted.
 
 namespace engine {
 
@@ -12,6 +13,8 @@ class TransformObserver {
  public:
   virtual ~TransformObserver() = default;
   virtual void OnMoved(GameObject& go, bool direct) = 0;
+  /// `go` is being deleted after it was reported moved: forget its moves.
+  virtual void OnDeleted(GameObject&) {}
 };
 
 }  // namespace engine

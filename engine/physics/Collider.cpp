@@ -8,10 +8,18 @@
 
 namespace engine {
 
+CollisionScene* Collider::JoinedScene() const {
+  // Only the engine's physics world registers colliders, and it lets go of
+  // them all before it leaves.
+  if (waitLayer < 0 && !proxy) return nullptr;
+  PhysicsWorld* world = GetEngine().Find<PhysicsWorld>();
+  return world ? &world->Collisions() : nullptr;
+}
+
 Rigidbody* Collider::AttachedRigidbody() const {
   // Registered colliders know their body (once the moves so far are taken in,
   // so a re-parent is seen at once); otherwise look for the one that would own it.
-  if (scene) {
+  if (CollisionScene* scene = JoinedScene()) {
     scene->ProcessMoves();
     return scene->BodyOf(*this);
   }
@@ -23,14 +31,14 @@ Rigidbody* Collider::AttachedRigidbody() const {
 }
 
 void Collider::ShapeChanged() {
-  if (scene) scene->RefreshCollider(*this);
+  if (CollisionScene* scene = JoinedScene()) scene->RefreshCollider(*this);
 }
 
 void Collider::SetLayer(int newLayer) {
   if (newLayer == layer) return;
   layer = newLayer;
   // As an enable switch would: the collider leaves with its touches and joins again.
-  if (CollisionScene* registered = scene) {
+  if (CollisionScene* registered = JoinedScene()) {
     registered->RemoveCollider(*this);
     registered->AddCollider(*this);
   }
@@ -42,11 +50,11 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-  if (scene) scene->RemoveCollider(*this);
+  if (CollisionScene* scene = JoinedScene()) scene->RemoveCollider(*this);
 }
 
 Collider::~Collider() {
-  if (scene) scene->RemoveCollider(*this);
+  if (CollisionScene* scene = JoinedScene()) scene->RemoveCollider(*this);
 }
 
 }  // namespace engine

@@ -29,8 +29,30 @@ class Rigidbody;
 
 class Collider : public Component {
   ENGINE_COMPONENT(Collider)
+  // The fields lie in the order that packs them (a stack carries hundreds of
+  // thousands of box colliders, 64 bytes each): the registration first, the
+  // waiting layer beside isTrigger, and a concrete collider's shape fields
+  // right after `layer`.
+ private:
+  friend class CollisionScene;
+  struct Waiting {
+    uint32_t id, slot;
+  };
+  // Registered with the engine's physics world: its proxy. Waiting there for
+  // a partner layer (waitLayer is its layer, see CollisionScene): the id it
+  // was given on arrival and its place in its layer's waiting list.
+  union {
+    ColliderProxy* proxy = nullptr;
+    Waiting waiting;
+  };
+
  public:
   bool isTrigger = false;
+
+ private:
+  int8_t waitLayer = -1;
+
+ public:
   Vec3 center{};
   int layer = 0;  // read when the collider is enabled; change it with SetLayer
 
@@ -72,13 +94,8 @@ class Collider : public Component {
   }
 
  private:
-  friend class CollisionScene;
-  // While waiting: its place in its layer's list, and that layer as registered
-  // (last, so that a concrete collider's shape fields fill the padding after it).
-  uint32_t waitSlot = 0;
-  CollisionScene* scene = nullptr;  // set while registered with a physics world
-  ColliderProxy* proxy = nullptr;   // null while it waits for a partner (see CollisionScene)
-  int8_t waitLayer = -1;
+  /// The scene this collider is registered with or waits in, or null.
+  CollisionScene* JoinedScene() const;
 };
 
 }  // namespace engine

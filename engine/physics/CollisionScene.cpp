@@ -21,13 +21,12 @@ void CollisionScene::DetachAll() {
     }
   });
   s->proxies.ForEach([](uint32_t, std::unique_ptr<ColliderProxy>& p) {
-    p->collider->scene = nullptr;
     p->collider->proxy = nullptr;
   });
-  for (std::vector<State::Waiting>& list : s->waiting) {
-    for (const State::Waiting& w : list) {
-      w.collider->scene = nullptr;
-      w.collider->waitLayer = -1;
+  for (State::WaitingList& list : s->waiting) {
+    for (Collider* c : list) {
+      c->waitLayer = -1;
+      c->proxy = nullptr;
     }
     list.clear();
   }
@@ -47,6 +46,8 @@ bool CollisionScene::SetLayers(const LayerMatrix& layers) {
 }
 
 const LayerMatrix& CollisionScene::Layers() const { return s->layers; }
+
+void CollisionScene::ForgetMoves(GameObject& go) { s->moves.Forget(go); }
 
 size_t CollisionScene::ColliderCount() const { return s->proxies.Size() + s->waitingCount; }
 size_t CollisionScene::TouchCount() const { return s->touches.Size(); }

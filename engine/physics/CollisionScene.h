@@ -67,6 +67,8 @@ class CollisionScene {
 
   /// Notes a transform move (from the engine's TransformObserver).
   void QueueMove(GameObject& go, bool direct);
+  /// Drops the noted moves of `go`, which is being deleted.
+  void ForgetMoves(GameObject& go);
   /// Turns the noted moves into pending pose updates (no broadphase work).
   void ProcessMoves();
   /// Applies pending pose updates to Bullet's world.

@@ -99,6 +99,7 @@ void PhysicsWorld::RemoveCollider2D(Collider2D& c) {
 // --- The step -------------------------------------------------------------------
 
 void PhysicsWorld::OnMoved(GameObject& go, bool direct) { collisions->QueueMove(go, direct); }
+void PhysicsWorld::OnDeleted(GameObject& go) { collisions->ForgetMoves(go); }
 
 void PhysicsWorld::Advance(const Clock&) {
   // Frames without a fixed step (paused, or between steps) take in their

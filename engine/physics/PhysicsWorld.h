@@ -54,6 +54,7 @@ class PhysicsWorld final : public FrameSystem, public TransformObserver {
   void FixedStep(float dt) override;
   /// Notes a moved transform; the work waits for the next step or query.
   void OnMoved(GameObject& go, bool direct) override;
+  void OnDeleted(GameObject& go) override;
   /// Takes in the moves of frames without a step, so their queue stays short while paused.
   void Advance(const Clock& clock) override;
 

@@ -15,4 +15,11 @@ uint32_t MoveQueue::NextBatch() {
   return batch;
 }
 
+void MoveQueue::Forget(GameObject& go) {
+  uint32_t place = go.GetTransform().pendingMove;
+  go.GetTransform().pendingMove = 0;
+  if (!place || place > pending.size() || pending[place - 1].go != &go) return;
+  for (; place; place = pending[place - 1].earlier) pending[place - 1].go = nullptr;
+}
+
 }  // namespace engine::collision

@@ -6,11 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/collision/CollisionParts.h"
 #include "engine/physics/collision/ObjectTable.h"
@@ -40,7 +38,19 @@ class MoveQueue {
   // moved objects stay in the cache anyway).
   static constexpr size_t kAhead = 8, kMany = 256;
 
-  void Add(GameObject& go, bool direct) { pending.push_back({&go, &go, direct}); }
+  // A pending move holds its object by pointer, without a handle (a stack's
+  // thousands of moved objects would each take a slot of the handle table);
+  // the object names its latest pending move, so that deleting it clears them
+  // all (Forget) before a step could read them.
+  void Add(GameObject& go, bool direct) {
+    uint32_t& latest = go.GetTransform().pendingMove;
+    const uint32_t last = latest;
+    const bool listed = last && last <= pending.size() && pending[last - 1].go == &go;
+    pending.push_back({&go, listed ? last : 0, direct});
+    latest = static_cast<uint32_t>(pending.size());
+  }
+  /// Drops the pending moves of `go`, which is being deleted.
+  void Forget(GameObject& go);
   bool Empty() const { return pending.empty(); }
   void Clear() { pending.clear(); }
 
@@ -63,9 +73,12 @@ class MoveQueue {
  private:
   static uint32_t NextBatch();
 
+  // `go` is null once its object was deleted. An object's moves are chained
+  // from the one it names (Transform::pendingMove, a place counted from 1; a
+  // place from an earlier batch names another object there, or none).
   struct Pending {
-    Ref<GameObject> ref;
-    GameObject* object;  // ref's address then, only to fetch it ahead (it may be gone)
+    GameObject* go;
+    uint32_t earlier;  // the place of the object's move before this one, or 0
     bool direct;
   };
   std::vector<Pending> pending;
@@ -87,10 +100,12 @@ std::vector<Move>& MoveQueue::Take(Find&& find, Indirect&& indirect) {
   const size_t count = pending.size();
   const bool fetch = many = count >= kMany;
   for (size_t i = 0; i < count; ++i) {
-    // By address: resolving the handle ahead too would cost what the fetch saves.
-    if (fetch && i + kAhead < count) PrefetchObject(pending[i + kAhead].object);
-    const auto& [ref, object, direct] = pending[i];
-    GameObject* go = ref.Get();
+    // By address, entries of deleted objects being null: no handle to resolve.
+    if (fetch && i + kAhead < count)
+      if (GameObject* ahead = pending[i + kAhead].go) PrefetchObject(ahead);
+    const Pending& move = pending[i];
+    const bool direct = move.direct;
+    GameObject* go = move.go;
     // Inactive objects hold nothing registered; activation re-reads their poses.
     if (!go || go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
     if (direct) {

@@ -26,7 +26,7 @@ CollisionGroup* CollisionScene::OwnerAbove(GameObject& go, bool includeSelf) {
 // it, so every touch, its order and every query come out as if it had been
 // registered all along.
 void CollisionScene::AddCollider(Collider& c) {
-  if (c.proxy || c.waitLayer >= 0) return;
+  if (c.waitLayer >= 0 || c.proxy) return;
   if (!LayerMatrix::Valid(c.layer))
     Log::Warning(c.GetGameObject().Path(), ": collider layer ", c.layer, " is not 0 to 31; using 0");
   const auto layer = static_cast<uint8_t>(LayerMatrix::Valid(c.layer) ? c.layer : 0);
@@ -35,12 +35,11 @@ void CollisionScene::AddCollider(Collider& c) {
   bool met = false;
   for (uint32_t bits = partners; bits && !met; bits &= bits - 1) met = s->present[std::countr_zero(bits)] > 0;
   ++s->present[layer];
-  c.scene = this;
   if (!met) {
-    std::vector<State::Waiting>& list = s->waiting[layer];
+    State::WaitingList& list = s->waiting[layer];
     c.waitLayer = static_cast<int8_t>(layer);
-    c.waitSlot = static_cast<uint32_t>(list.size());
-    list.push_back({&c, id});
+    c.waiting = {id, static_cast<uint32_t>(list.size())};
+    list.push_back(&c);
     ++s->waitingCount;
     return;
   }
@@ -50,32 +49,33 @@ void CollisionScene::AddCollider(Collider& c) {
 
 void CollisionScene::Admit(uint32_t layers) {
   if (!s->waitingCount) return;
-  std::vector<State::Waiting> admitted;
+  std::vector<Collider*> admitted;
   for (uint32_t bits = layers; bits; bits &= bits - 1) {
-    std::vector<State::Waiting>& list = s->waiting[std::countr_zero(bits)];
+    State::WaitingList& list = s->waiting[std::countr_zero(bits)];
     admitted.insert(admitted.end(), list.begin(), list.end());
     s->waitingCount -= list.size();
     list = {};
   }
   std::sort(admitted.begin(), admitted.end(),
-            [](const State::Waiting& a, const State::Waiting& b) { return a.id < b.id; });
-  for (const State::Waiting& w : admitted) {
-    const auto layer = static_cast<uint8_t>(w.collider->waitLayer);
-    w.collider->waitLayer = -1;
-    Register(*w.collider, w.id, layer);
+            [](const Collider* a, const Collider* b) { return a->waiting.id < b->waiting.id; });
+  for (Collider* c : admitted) {
+    const auto layer = static_cast<uint8_t>(c->waitLayer);
+    const uint32_t id = c->waiting.id;
+    c->waitLayer = -1;
+    Register(*c, id, layer);
   }
 }
 
 void CollisionScene::StopWaiting(Collider& c) {
-  std::vector<State::Waiting>& list = s->waiting[static_cast<size_t>(c.waitLayer)];
-  const State::Waiting last = list.back();
-  list[c.waitSlot] = last;
-  last.collider->waitSlot = c.waitSlot;
+  State::WaitingList& list = s->waiting[static_cast<size_t>(c.waitLayer)];
+  Collider* last = list.back();
+  list[c.waiting.slot] = last;
+  last->waiting.slot = c.waiting.slot;
   list.pop_back();
   --s->waitingCount;
   --s->present[static_cast<size_t>(c.waitLayer)];
   c.waitLayer = -1;
-  c.scene = nullptr;
+  c.proxy = nullptr;
 }
 
 void CollisionScene::Register(Collider& c, uint32_t id, uint8_t layer) {
@@ -86,7 +86,6 @@ void CollisionScene::Register(Collider& c, uint32_t id, uint8_t layer) {
   p.layer = layer;
   p.object = &c.GetGameObject();
   *s->proxies.TryEmplace(p.id).first = std::move(owned);
-  c.scene = this;
   c.proxy = &p;
   ColliderProxy** last = &s->objects[p.object].colliders;
   while (*last) last = &(*last)->nextOnObject;
@@ -95,10 +94,10 @@ void CollisionScene::Register(Collider& c, uint32_t id, uint8_t layer) {
 }
 
 void CollisionScene::RemoveCollider(Collider& c) {
-  if (c.proxy)
-    Unregister(*c.proxy);
-  else if (c.waitLayer >= 0)
+  if (c.waitLayer >= 0)
     StopWaiting(c);
+  else if (c.proxy)
+    Unregister(*c.proxy);
 }
 
 void CollisionScene::Unregister(ColliderProxy& p) {
@@ -113,14 +112,13 @@ void CollisionScene::Unregister(ColliderProxy& p) {
     p.nextOnObject = nullptr;
     Prune(*p.object);
   }
-  c.scene = nullptr;
   c.proxy = nullptr;
   --s->present[p.layer];
   s->proxies.Erase(p.id);
 }
 
 void CollisionScene::RefreshCollider(Collider& c) {
-  ColliderProxy* p = c.proxy;
+  ColliderProxy* p = c.waitLayer < 0 ? c.proxy : nullptr;
   if (!p || !p->group) return;
   p->shapeStale = true;
   if (p->group->body) {
@@ -209,7 +207,7 @@ void CollisionScene::RemoveBody(Rigidbody& body) {
 }
 
 Rigidbody* CollisionScene::BodyOf(const Collider& c) const {
-  if (!c.proxy && c.waitLayer >= 0) {
+  if (c.waitLayer >= 0) {
     // Where it would be placed on registering.
     CollisionGroup* owner = const_cast<CollisionScene*>(this)->OwnerAbove(c.GetGameObject(), true);
     return owner ? owner->body : nullptr;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -55,15 +56,14 @@ struct CollisionScene::State {
   IdMap<uint32_t, std::unique_ptr<ColliderProxy>> proxies;
 
   // Colliders of a layer that pairs with no layer present yet (a cream hat
-  // while no topping exists) wait here, unregistered, with the id they were
+  // while no topping exists) wait here, unregistered; each keeps the id it was
   // given on arrival, so that ids keep the order colliders came in. The first
   // collider of a partner layer, or a query that may find them, registers
   // them first (see AddCollider).
-  struct Waiting {
-    Collider* collider;
-    uint32_t id;
-  };
-  std::array<std::vector<Waiting>, LayerMatrix::kLayers> waiting;
+  // In blocks, not one array: a stack's hundreds of thousands of waiting
+  // colliders then cost a pointer each, without the slack of doubling.
+  using WaitingList = std::deque<Collider*>;
+  std::array<WaitingList, LayerMatrix::kLayers> waiting;
   size_t waitingCount = 0;
   // Colliders of each layer, waiting or registered.
   std::array<uint32_t, LayerMatrix::kLayers> present{};

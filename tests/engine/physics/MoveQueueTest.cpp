@@ -7,20 +7,27 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TransformObserver.h"
 #include "engine/physics/collision/ObjectTable.h"
 
 namespace engine::collision {
 namespace {
 
-// Objects of a scene, a queue, and what it hands back: the names of the
-// objects taken in directly and of those handed over as indirect moves.
-class MoveQueueTest : public ::testing::Test {
+// Objects of a scene, a queue that hears of deleted objects as a world's
+// does, and what it hands back: the names of the objects taken in directly
+// and of those handed over as indirect moves.
+class MoveQueueTest : public ::testing::Test, public TransformObserver {
  protected:
   Engine engine;
   ObjectTable table;
   MoveQueue queue;
   std::vector<std::string> indirect;
   int finds = 0;
+
+  MoveQueueTest() { engine.Provide<TransformObserver>(*this); }
+  ~MoveQueueTest() override { engine.Withdraw<TransformObserver>(*this); }
+  void OnMoved(GameObject&, bool) override {}
+  void OnDeleted(GameObject& go) override { queue.Forget(go); }
 
   GameObject& Make(const std::string& name, GameObject* parent = nullptr) {
     return *engine.scenes.Active().CreateGameObject(name, parent ? &parent->GetTransform() : nullptr);
@@ -84,6 +91,8 @@ TEST_F(MoveQueueTest, DropsMovesOfObjectsGoneDestroyedOrInactive) {
   GameObject& dying = Make("dying");
   GameObject& gone = Make("gone");
   queue.Add(gone, true);
+  queue.Add(kept, true);
+  queue.Add(gone, false);
   engine.Destroy(&gone);
   engine.Frame(0.01f);  // deleted at the end of the frame
   off.SetActive(false);
