@@ -137,7 +137,7 @@ class CollisionScene {
   void RefreshStale(CollisionGroup& body);
   void CarryStale(CollisionGroup& body);
   void SubtreesNear(CollisionGroup& body, const btDbvtAabbMm& volume,
-                    std::vector<LazySubtree*>& hits);
+                    std::vector<LazySubtree*>& hits, CollisionGroup* lone = nullptr);
 
   // The broadphase's groups and their members (collision/Broadphase.cpp; the
   // groups themselves are the group table's, collision/GroupTable.h).

@@ -33,6 +33,28 @@ BoundsTree::Box BoundsTree::BoxOf(int32_t ref) const {
 
 btDbvtVolume BoundsTree::Bounds() const { return BoxOf(root).Volume(); }
 
+void BoundsTree::Changed(const Box& touched) {
+  ++version;
+  log[version % kLogged] = {version, touched};
+}
+
+void BoundsTree::Reshaped() {
+  ++version;
+  loggedFrom = version;
+}
+
+// Whether `kept` answers q: it came from this tree, q lies inside the box it
+// holds, and no change since reached that box. Then it stands as of now.
+bool BoundsTree::Holds(Kept& kept, const Box& q) const {
+  if (kept.tree != serial.n || kept.version < loggedFrom || version - kept.version >= kLogged) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!(kept.around.lo[i] <= q.lo[i] && q.hi[i] <= kept.around.hi[i])) return false;
+  for (uint64_t v = kept.version + 1; v <= version; ++v)
+    if (log[v % kLogged].touched.Meets(kept.around)) return false;
+  kept.version = version;
+  return true;
+}
+
 int32_t BoundsTree::NewNode() {
   if (!freeNodes.empty()) {
     const int32_t n = freeNodes.back();
@@ -82,9 +104,9 @@ BoundsTree::Leaf BoundsTree::Insert(const btDbvtVolume& volume, void* data) {
   leaves[leaf] = LeafSlot{box, kNone, 0, true};
   leafData[leaf] = data;
   ++changes;
-  ++version;
   const int32_t ref = ~leaf;
   if (root == kNone) {
+    Changed(box);
     Attach(ref, kNone, 0);
     return leaf;
   }
@@ -100,6 +122,8 @@ BoundsTree::Leaf BoundsTree::Insert(const btDbvtVolume& volume, void* data) {
     side = s;
     sibling = n.child[s];
   }
+  // The sibling goes one level down, later in the walk.
+  Changed(Merged(box, leaves[~sibling].box));
   const int32_t n = NewNode();
   nodes[n].box[0] = leaves[~sibling].box;
   nodes[n].box[1] = box;
@@ -115,9 +139,10 @@ BoundsTree::Leaf BoundsTree::Insert(const btDbvtVolume& volume, void* data) {
 
 void BoundsTree::Update(Leaf leaf, const btDbvtVolume& volume) {
   LeafSlot& slot = leaves[leaf];
+  const Box was = slot.box;
   slot.box = Box::Of(volume);
   ++changes;
-  ++version;
+  Changed(Merged(was, slot.box));
   if (slot.parent == kNone) return;
   nodes[slot.parent].box[slot.side] = slot.box;
   RefitAbove(slot.parent);
@@ -125,18 +150,21 @@ void BoundsTree::Update(Leaf leaf, const btDbvtVolume& volume) {
 
 void BoundsTree::Remove(Leaf leaf) {
   const int32_t parent = leaves[leaf].parent, side = leaves[leaf].side;
+  const Box was = leaves[leaf].box;
   leaves[leaf] = LeafSlot{};
   leafData[leaf] = nullptr;
-  ++version;
   freeLeaves.push_back(leaf);
   if (parent == kNone) {
+    Changed(was);
     root = kNone;
     return;
   }
-  // Its sibling takes its parent's place.
+  // Its sibling takes its parent's place: a leaf then comes earlier in the
+  // walk; an inner node where its parent was keeps its place.
   const Node p = nodes[parent];
   freeNodes.push_back(parent);
   const int32_t sibling = p.child[1 - side];
+  Changed(sibling < 0 ? Merged(was, leaves[~sibling].box) : was);
   Attach(sibling, p.parent, p.side);
   if (p.parent == kNone) return;
   nodes[p.parent].box[p.side] = p.box[1 - side];
@@ -151,7 +179,7 @@ void BoundsTree::Clear() {
   freeLeaves.clear();
   root = kNone;
   changes = 0;
-  ++version;
+  Reshaped();
 }
 
 void BoundsTree::KeepBalanced() {
@@ -160,6 +188,7 @@ void BoundsTree::KeepBalanced() {
 
 void BoundsTree::Rebuild() {
   changes = 0;
+  Reshaped();
   scratch.clear();
   for (size_t i = 0; i < leaves.size(); ++i)
     if (leaves[i].live) scratch.push_back(~static_cast<int32_t>(i));

@@ -7,7 +7,16 @@
 // cache line, so a query reads one line a level and never a leaf's own;
 // nodes sit side by side in depth-first order after each rebuild, and
 // leaves keep their slots (a leaf's index is its handle).
+//
+// A trigger that a body slides past meets the same few leaves step after
+// step; QueryNear answers it from what it kept of its last walk down (the
+// leaves near it, in the order a walk meets them) for as long as it stays
+// inside that and no change to the tree since reaches it. Each change is
+// logged with the bounds it touched, so a change far off (a cone joining the
+// front of a stack) leaves the kept answers behind it standing.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +44,18 @@ class BoundsTree {
   /// query tells whether it still holds.
   uint64_t Version() const { return version; }
 
-  /// Calls f(data) for each leaf whose bounds meet `volume`.
+  /// Calls f(data) for each leaf whose bounds meet `volume`, in an order that
+  /// depends on the tree's shape alone (each node's leaves first, then its
+  /// inner children, the second before the first).
   template <class F>
   void Query(const btDbvtVolume& volume, F&& f) const;
+
+  class Kept;
+  /// As Query: the same leaves in the same order, answered from `kept` when
+  /// it holds (see Kept); otherwise the tree is walked for `volume` grown by
+  /// `margin` on every side, and that kept for the next query.
+  template <class F>
+  void QueryNear(const btDbvtVolume& volume, btScalar margin, Kept& kept, F&& f) const;
 
   /// Builds the tree afresh, balanced, once the changes since the last build
   /// (leaves added, bounds changed) reach a quarter of it: O(log n) a change,
@@ -67,6 +85,55 @@ class BoundsTree {
     }
   };
   static Box Merged(const Box& a, const Box& b);
+
+ public:
+  /// What one query kept for those after it: the leaves meeting a box around
+  /// it, with their bounds, in the order Query meets them. It answers a later
+  /// query inside that box exactly while every change to the tree since (a
+  /// leaf added, moved or removed, each logged with the bounds it touched,
+  /// the sibling whose place in the walk it shifts included) lies outside it.
+  class Kept {
+    friend class BoundsTree;
+    struct Near {
+      Box box;
+      void* data;
+    };
+    uint64_t tree = 0;  // the serial of the tree it came from; 0: nothing kept
+    uint64_t version = 0;
+    Box around{};
+    std::vector<Near> near;
+  };
+
+ private:
+  // A number of its own for each tree, a copy's included, so that an answer
+  // kept from one tree is never taken for another's.
+  struct Serial {
+    static uint64_t Next() {
+      static std::atomic<uint64_t> last{0};
+      return ++last;
+    }
+    uint64_t n = Next();
+    Serial() = default;
+    Serial(const Serial&) : n(Next()) {}
+    Serial& operator=(const Serial&) {
+      n = Next();
+      return *this;
+    }
+  };
+  // The bounds the change that made `version` touched.
+  struct Change {
+    uint64_t version = 0;
+    Box touched{};
+  };
+  static constexpr uint64_t kLogged = 32;
+  void Changed(const Box& touched);
+  // Every change logged since; a rebuild or a clear ends what came before.
+  void Reshaped();
+  bool Holds(Kept& kept, const Box& q) const;
+  // f(leaf index, its bounds): read from its parent, which holds them too,
+  // rather than from its slot, a line of its own further off.
+  template <class F>
+  void Walk(const Box& q, F&& f) const;
   // 64 bytes: one cache line a level, when aligned to one (otherwise most
   // nodes straddle two, and a query's walk down waits on both).
   struct alignas(64) Node {
@@ -98,16 +165,18 @@ class BoundsTree {
   int32_t root = kNone;
   size_t changes = 0;  // since the last build
   uint64_t version = 0;
+  Serial serial;
+  std::array<Change, kLogged> log{};
+  uint64_t loggedFrom = 0;  // answers kept at this version or later can be checked against the log
   mutable std::vector<int32_t> stack;
   std::vector<int32_t> scratch;
 };
 
 template <class F>
-void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
+void BoundsTree::Walk(const Box& q, F&& f) const {
   if (root == kNone) return;
-  const Box q = Box::Of(volume);
   if (root < 0) {
-    if (leaves[~root].box.Meets(q)) f(leafData[~root]);
+    if (leaves[~root].box.Meets(q)) f(~root, leaves[~root].box);
     return;
   }
   stack.clear();
@@ -119,13 +188,37 @@ void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
       if (!node.box[side].Meets(q)) continue;
       const int32_t c = node.child[side];
       if (c < 0) {
-        f(leafData[~c]);
+        f(~c, node.box[side]);
       } else {
         __builtin_prefetch(&nodes[c]);
         stack.push_back(c);
       }
     }
   }
+}
+
+template <class F>
+void BoundsTree::Query(const btDbvtVolume& volume, F&& f) const {
+  Walk(Box::Of(volume), [&](int32_t leaf, const Box&) { f(leafData[leaf]); });
+}
+
+template <class F>
+void BoundsTree::QueryNear(const btDbvtVolume& volume, btScalar margin, Kept& kept, F&& f) const {
+  const Box q = Box::Of(volume);
+  if (!Holds(kept, q)) {
+    kept.tree = serial.n;
+    kept.version = version;
+    for (int i = 0; i < 3; ++i) {
+      kept.around.lo[i] = q.lo[i] - margin;
+      kept.around.hi[i] = q.hi[i] + margin;
+    }
+    kept.near.clear();
+    Walk(kept.around, [&](int32_t leaf, const Box& box) { kept.near.push_back({box, leafData[leaf]}); });
+  }
+  // Every leaf meeting q meets the box around it, and those kept are in the
+  // walk's order, which the tree's shape alone fixes.
+  for (const Kept::Near& n : kept.near)
+    if (n.box.Meets(q)) f(n.data);
 }
 
 }  // namespace engine::collision

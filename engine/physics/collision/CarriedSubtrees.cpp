@@ -10,6 +10,10 @@ namespace engine {
 
 namespace {
 
+// A lone collider's look at a body's subtrees reaches this many times its
+// own half size further on every side, and is kept (see SubtreesNear).
+constexpr btScalar kNearMargin = 1;
+
 // The body's frame now (see BodyFrame), counted afresh when it changed.
 void WatchFrame(CollisionGroup& body) {
   const btMatrix3x3 axes = InBody(body.world, body.root->GetTransform().LocalToWorld()).m;
@@ -392,15 +396,26 @@ void CollisionScene::CarryStale(CollisionGroup& body) {
   body.subtrees.KeepBalanced();
 }
 
-// Subtrees of `body` whose leaves meet `volume` (body space), by root.
+// Subtrees of `body` whose leaves meet `volume` (body space), by root. For a
+// `lone` collider's bounds, answered from what its last look kept where that
+// holds: the same subtrees in the same order.
 void CollisionScene::SubtreesNear(CollisionGroup& body, const btDbvtVolume& volume,
-                                  std::vector<LazySubtree*>& hits) {
+                                  std::vector<LazySubtree*>& hits, CollisionGroup* lone) {
   hits.clear();
-  body.subtrees.Query(volume, [&](void* data) {
+  auto hit = [&](void* data) {
     auto* lazy = static_cast<LazySubtree*>(data);
     PrefetchForTest(lazy);  // a caller tests it next
     hits.push_back(lazy);
-  });
+  };
+  if (!lone) {
+    body.subtrees.Query(volume, hit);
+    return;
+  }
+  // Grown by its own size: a collider a body slides past keeps its answer
+  // for as many steps as the body takes to move that far.
+  const btVector3 e = volume.Extents();
+  const btScalar margin = kNearMargin * std::max({e.x(), e.y(), e.z()});
+  body.subtrees.QueryNear(volume, std::isfinite(margin) ? margin : 0, lone->nearSubtrees, hit);
 }
 
 }  // namespace engine

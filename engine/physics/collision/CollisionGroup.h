@@ -107,6 +107,9 @@ struct CollisionGroup {
   BodyFrame frame;                                    // as its subtrees were last carried
   // Lone colliders:
   ColliderProxy* lone = nullptr;
+  // The subtrees near it of the body it last met, kept from step to step (a
+  // machine meets the same few cones of a stack sliding past it).
+  collision::BoundsTree::Kept nearSubtrees;
   // Touches this group takes part in (see Confirm).
   std::vector<TouchTable::Listing> touches;
   size_t staleTouches = 0;

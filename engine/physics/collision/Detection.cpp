@@ -66,7 +66,7 @@ void CollisionScene::LookUp(CollisionGroup& body, CollisionGroup& lone, LoneLook
   out.bounds = BoundsIn(q.shape.get(), out.local);
   out.version = body.subtrees.Version();
   out.hits.clear();
-  if (!body.lazy.Empty()) SubtreesNear(body, out.bounds, out.hits);
+  if (!body.lazy.Empty()) SubtreesNear(body, out.bounds, out.hits, &lone);
 }
 
 // The lookup a body-and-lone-collider pair's test will need, if it is one.

@@ -115,13 +115,18 @@ inline void PrefetchForTest(const LazySubtree* lazy) {
 class SubtreeStore {
  public:
   LazySubtree* Find(const GameObject* root) const {
+    if (!MaybeRoot(root)) return nullptr;
     auto it = byRoot.find(const_cast<GameObject*>(root));
     return it == byRoot.end() ? nullptr : it->second;
   }
   /// The subtree of `root`, a fresh one if it had none.
   LazySubtree& operator[](GameObject* root) {
     LazySubtree*& slot = byRoot[root];
-    if (!slot) slot = Take();
+    if (!slot) {
+      slot = Take();
+      if (byRoot.size() * kBitsARoot > bits.size() * 64) Remark();
+      Mark(root);
+    }
     return *slot;
   }
   void Erase(GameObject* root) {
@@ -130,6 +135,8 @@ class SubtreeStore {
     *it->second = LazySubtree{};
     spare.push_back(it->second);
     byRoot.erase(it);
+    // Its bit stays (another root may share it) until the bits are marked afresh.
+    if (++erased > byRoot.size() + 64) Remark();
   }
   void Clear() {
     for (auto& [root, lazy] : byRoot) {
@@ -137,6 +144,7 @@ class SubtreeStore {
       spare.push_back(lazy);
     }
     byRoot.clear();
+    Remark();
   }
   bool Empty() const { return byRoot.empty(); }
   /// Calls f(lazy) for each subtree; f must not add or erase.
@@ -156,6 +164,40 @@ class SubtreeStore {
     spare.pop_back();
     return lazy;
   }
+  // Most objects asked about are no root (a decoration arriving under its
+  // cone), and the map's answer for them costs a miss or two among its
+  // scattered nodes. A bit for each root's hashed address, set in a few
+  // kilobytes that stay in the cache, turns most of them away first.
+  static constexpr size_t kBitsARoot = 16;
+  size_t Bit(const GameObject* root) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(root) * 0x9E3779B97F4A7C15ull) >> shift);
+  }
+  bool MaybeRoot(const GameObject* root) const {
+    if (bits.empty()) return false;
+    const size_t b = Bit(root);
+    return bits[b >> 6] >> (b & 63) & 1;
+  }
+  void Mark(const GameObject* root) {
+    const size_t b = Bit(root);
+    bits[b >> 6] |= uint64_t{1} << (b & 63);
+  }
+  // Sized for the roots there are, and set for them alone.
+  void Remark() {
+    erased = 0;
+    bits.clear();
+    if (byRoot.empty()) return;
+    size_t n = 1024;
+    shift = 54;
+    while (n < 2 * kBitsARoot * byRoot.size()) {
+      n *= 2;
+      --shift;
+    }
+    bits.assign(n / 64, 0);
+    for (auto& [root, lazy] : byRoot) Mark(root);
+  }
+  std::vector<uint64_t> bits;  // empty: no roots
+  int shift = 54;              // 64 - log2(bits)
+  size_t erased = 0;           // roots erased since the bits were marked
   std::unordered_map<GameObject*, LazySubtree*> byRoot;
   std::vector<std::unique_ptr<LazySubtree[]>> blocks;
   std::vector<LazySubtree*> spare;  // taken from the back: the lowest address first

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -82,6 +83,76 @@ TEST(BoundsTreeTest, QueriesMatchEveryLeafThroughInsertsMovesRemovalsAndRebuilds
       }
     }
   }
+}
+
+// Triggers a stack slides past, each asking every step with what it kept:
+// while cones join the front, wobble, leave and the tree is rebuilt, every
+// answer is the one a fresh walk gives, in the same order.
+TEST(BoundsTreeTest, KeptAnswersMatchAFreshWalkInOrderAsTheTreeChanges) {
+  for (uint32_t seed : {3u, 29u, 4242u}) {
+    Lcg r{seed};
+    BoundsTree tree;
+    std::deque<int> ids;
+    std::vector<BoundsTree::Leaf> live;
+    auto addCone = [&] {
+      const float z = 0.62f * static_cast<float>(ids.size());
+      const btVector3 c(r.Next(-0.1f, 0.1f), r.Next(0, 2), z);
+      ids.push_back(static_cast<int>(ids.size()));
+      live.push_back(tree.Insert(btDbvtVolume::FromCE(c, btVector3(0.3f, r.Next(0.4f, 2), 0.3f)), &ids.back()));
+    };
+    for (int i = 0; i < 40; ++i) addCone();
+    constexpr int kTriggers = 12;
+    std::vector<BoundsTree::Kept> kept(kTriggers);
+    for (int step = 0; step < 3000; ++step) {
+      const int kind = r.Below(20);
+      if (kind < 3) {
+        addCone();
+      } else if (kind < 5 && !live.empty()) {
+        const BoundsTree::Leaf leaf = live[static_cast<size_t>(r.Below(static_cast<int>(live.size())))];
+        const btVector3 c(r.Next(-0.2f, 0.2f), r.Next(0, 2), 0.62f * static_cast<float>(r.Below(static_cast<int>(ids.size()))));
+        tree.Update(leaf, btDbvtVolume::FromCE(c, btVector3(0.35f, r.Next(0.4f, 3), 0.35f)));
+      } else if (kind == 5 && live.size() > 1) {
+        const size_t at = static_cast<size_t>(r.Below(static_cast<int>(live.size())));
+        tree.Remove(live[at]);
+        live.erase(live.begin() + static_cast<long>(at));
+      }
+      tree.KeepBalanced();
+      if (step % 401 == 400) tree.Rebuild();
+      for (int t = 0; t < kTriggers; ++t) {
+        // Each trigger slides back along the stack, 0.2 a step, and wraps.
+        const float span = 0.62f * static_cast<float>(ids.size()) + 4;
+        const float z = std::fmod(3.f * static_cast<float>(t) + span - 0.2f * static_cast<float>(step), span);
+        const btDbvtVolume q = btDbvtVolume::FromCE(btVector3(0, 0, z), btVector3(1.5f, 1, 0.5f));
+        std::vector<void*> fresh, near;
+        tree.Query(q, [&](void* d) { fresh.push_back(d); });
+        tree.QueryNear(q, t % 3 == 0 ? 0.f : 1.5f, kept[static_cast<size_t>(t)], [&](void* d) { near.push_back(d); });
+        ASSERT_EQ(near, fresh) << "seed " << seed << " step " << step << " trigger " << t;
+      }
+    }
+  }
+}
+
+// An answer kept from one tree is never taken for another's, a copy's included.
+TEST(BoundsTreeTest, AnAnswerKeptFromOneTreeIsNotTakenForAnother) {
+  int a = 0, b = 0;
+  BoundsTree first, second;
+  first.Insert(btDbvtVolume::FromMM({0, 0, 0}, {1, 1, 1}), &a);
+  second.Insert(btDbvtVolume::FromMM({0, 0, 0}, {1, 1, 1}), &b);
+  const btDbvtVolume q = btDbvtVolume::FromMM({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f});
+  BoundsTree::Kept kept;
+  std::vector<void*> hits;
+  auto ask = [&](const BoundsTree& tree) {
+    hits.clear();
+    tree.QueryNear(q, 5, kept, [&](void* d) { hits.push_back(d); });
+    return hits;
+  };
+  EXPECT_EQ(ask(first), std::vector<void*>{&a});
+  EXPECT_EQ(ask(second), std::vector<void*>{&b});
+  BoundsTree copy = second;
+  copy.Remove(0);
+  EXPECT_EQ(ask(second), std::vector<void*>{&b});
+  EXPECT_EQ(ask(copy), std::vector<void*>{});
+  EXPECT_EQ(ask(second), std::vector<void*>{&b});
 }
 
 // Each hit is reported once, with the data it was inserted with.
