@@ -80,34 +80,14 @@ void MeshRenderer::Become(const MeshLook& changed) {
   look = next;
 }
 
-void MeshRenderer::SetMesh(std::string_view name) {
-  MeshLook l = look->first;
-  l.mesh = SharedText(name);
-  Become(l);
-}
+void MeshRenderer::SetMesh(std::string_view name) { Change(&MeshLook::mesh, name); }
 
-void MeshRenderer::SetColor(Color c) {
-  MeshLook l = look->first;
-  l.color = c;
-  Become(l);
-}
+void MeshRenderer::SetColor(Color c) { Change(&MeshLook::color, c); }
 
-void MeshRenderer::SetOffset(Vec3 v) {
-  MeshLook l = look->first;
-  l.offset = v;
-  Become(l);
-}
+void MeshRenderer::SetOffset(Vec3 v) { Change(&MeshLook::offset, v); }
 
-void MeshRenderer::SetMeshScale(Vec3 v) {
-  MeshLook l = look->first;
-  l.meshScale = v;
-  Become(l);
-}
+void MeshRenderer::SetMeshScale(Vec3 v) { Change(&MeshLook::meshScale, v); }
 
-void MeshRenderer::SetMeshRotation(Vec3 degrees) {
-  MeshLook l = look->first;
-  l.meshRotation = degrees;
-  Become(l);
-}
+void MeshRenderer::SetMeshRotation(Vec3 degrees) { Change(&MeshLook::meshRotation, degrees); }
 
 }  // namespace engine

@@ -74,6 +74,13 @@ class MeshRenderer final : public Component, public Pooled<MeshRenderer> {
  private:
   /// Points the renderer at the shared copy of `changed`.
   void Become(const MeshLook& changed);
+  // This look with one field changed.
+  template <class T, class V>
+  void Change(T MeshLook::*field, V value) {
+    MeshLook l = look->first;
+    l.*field = T(value);
+    Become(l);
+  }
   SharedLook* look;
 };
 
