@@ -134,10 +134,11 @@ const uint32_t* TweenSystem::Finish(Transform& transform, bool complete) {
 }
 
 void TweenSystem::Kill(Transform& transform, bool complete) {
-  if (!Finish(transform, complete)) return;
-  const uint64_t key = KeyOf(transform.GetGameObject());
-  tweens[*running.Find(key)].done = true;
-  running.Erase(key);
+  const uint32_t* index = Finish(transform, complete);
+  if (!index) return;
+  Tween& t = tweens[*index];
+  t.done = true;
+  running.Erase(t.key);
 }
 
 bool TweenSystem::IsTweening(const Transform& transform) const {
